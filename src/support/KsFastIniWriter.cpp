@@ -41,7 +41,10 @@ bool TKsFastIniWriter::Append(std::string_view key, std::string_view value)
     line.reserve(key.size() + 1 + value.size());
     line.append(key);
     line.push_back('=');
-    line.append(value);
+    // A value always stays on its own line: a line break in it would start new keys or
+    // sections when the file is read back, and a NUL would end the whole text there.
+    for (const char c : value)
+        line.push_back(c == '\r' || c == '\n' || c == '\0' ? ' ' : c);
     lines_.push_back(std::move(line));
     return true;
 }

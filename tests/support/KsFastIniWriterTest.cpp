@@ -72,6 +72,27 @@ TEST(KsFastIniWriter, WhatItWritesReadsBack)
     EXPECT_EQ(reader.ReadString("s", ""), "a=b; [c]");
 }
 
+TEST(KsFastIniWriter, AValueWithLineBreaksStaysOnItsLineAndInjectsNothing)
+{
+    testing::TempDir dir;
+    TKsFastIniWriter writer(dir.File("inject.ini"));
+    writer.WriteSection("Lyrics");
+    writer.WriteString("LyricsDir", std::string("/music\r\n[Form]\nMultiInstance=True\rX=1\0tail", 42));
+    writer.WriteString("After", "kept");
+    writer.WriteSection("Form");
+    writer.WriteBool("MultiInstance", false);
+    ASSERT_TRUE(writer.Save());
+
+    TKsFastIniReader reader(dir.File("inject.ini"));
+    ASSERT_TRUE(reader.OpenSection("Lyrics"));
+    EXPECT_EQ(reader.ReadString("LyricsDir", ""), "/music  [Form] MultiInstance=True X=1 tail");
+    EXPECT_EQ(reader.ReadString("X", "absent"), "absent");
+    EXPECT_EQ(reader.ReadString("After", ""), "kept");
+    ASSERT_TRUE(reader.OpenSection("Form"));
+    EXPECT_FALSE(reader.ReadBool("MultiInstance", true));
+    EXPECT_FALSE(reader.OpenSection("Form")) << "the value must not have made a second [Form]";
+}
+
 TEST(KsFastIniWriter, SaveFailsWithoutAUsableName)
 {
     testing::TempDir dir;

@@ -45,7 +45,7 @@ std::vector<SoundDevice> SoundDevices()
     return devices;
 }
 
-std::unique_ptr<TKsCdPlayer> MakePlayer(DriveSession& session)
+std::unique_ptr<TKsCdPlayer> MakePlayer(DriveSession& session, bool listDrives)
 {
     TDriveSystem& system = session.System();
     TKsCdPlayer::Engines engines;
@@ -55,7 +55,8 @@ std::unique_ptr<TKsCdPlayer> MakePlayer(DriveSession& session)
     engines.analog = std::make_unique<TKsAnalogCdPlayer>(system);
     engines.digital = std::make_unique<TDigitalEngine>(system);
     auto player = std::make_unique<TKsCdPlayer>(std::move(engines));
-    player->GetCdDrives();
+    if (listDrives)
+        player->GetCdDrives();
     return player;
 }
 

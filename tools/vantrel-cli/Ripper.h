@@ -19,8 +19,9 @@
 namespace vantrel::cli {
 
 // The player component over the session's drive system with every engine: the drive
-// list and commands, the CD-audio devices, the analog and the digital engine.
-std::unique_ptr<TKsCdPlayer> MakePlayer(DriveSession& session);
+// list and commands, the CD-audio devices, the analog and the digital engine. Without
+// listDrives the caller sets the access rules first and calls GetCdDrives itself.
+std::unique_ptr<TKsCdPlayer> MakePlayer(DriveSession& session, bool listDrives = true);
 
 struct RipOptions {
     std::string outFolder;  // empty: play through the sound device instead of writing files

@@ -1,0 +1,532 @@
+#include "app/MainSettings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/LanguageTexts.h"
+#include "engine/KsCdPlayer.h"
+#include "support/KsFastIniReader.h"
+#include "support/KsFastIniWriter.h"
+#include "support/TextUtils.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string Join(const std::string& folder, std::string_view name)
+{
+    if (folder.empty())
+        return std::string(name);
+    return (std::filesystem::path(folder) / name).string();
+}
+
+// Reads each key over the value it is given: a missing key keeps it.
+class Reading {
+public:
+    explicit Reading(TKsFastIniReader& reader) : r_(reader) {}
+
+    void Section(std::string_view name) { r_.OpenSection(name); }
+    template <class T> void Int(std::string_view key, T& value)
+    {
+        value = static_cast<T>(r_.ReadInteger(key, static_cast<std::int64_t>(value)));
+    }
+    void ReadOnlyInt(std::string_view key, std::int64_t& value) { Int(key, value); }
+    void Bool(std::string_view key, bool& value) { value = r_.ReadBool(key, value); }
+    void String(std::string_view key, std::string& value) { value = r_.ReadString(key, value); }
+    void Color(std::string_view key, std::int32_t& value) { value = r_.ReadColor(key, value); }
+    void Charset(std::string_view key, int& value) { value = r_.ReadCharset(key, value); }
+    void HexByte(std::string_view key, std::uint8_t& value)
+    {
+        value = static_cast<std::uint8_t>(HexToIntDef(r_.ReadString(key, ""), value) & 0xFF);
+    }
+    void Real(std::string_view key, double& value)
+    {
+        const std::string text(TrimControl(r_.ReadString(key, "")));
+        if (const auto parsed = ParseFloat(text))
+            value = *parsed;
+    }
+    void OptionalString(std::string_view key, std::string& value, bool& present)
+    {
+        static constexpr std::string_view kAbsent{"\x01" "absent"};
+        const std::string text = r_.ReadString(key, kAbsent);
+        present = text != kAbsent;
+        if (present)
+            value = text;
+    }
+    // "Dialog0", "Dialog1", ...: entries 0 and 1 always exist (a missing one keeps its
+    // default); from 2 on, the first missing key ends the list.
+    void CustomColors(std::vector<std::string>& colors)
+    {
+        std::vector<std::string> read;
+        for (int n = 0; n < 16; ++n) {
+            static constexpr std::string_view kAbsent{"\x01" "absent"};
+            const std::string key = "Dialog" + std::to_string(n);
+            std::string value = r_.ReadString(key, kAbsent);
+            if (value == kAbsent) {
+                if (n >= 2)
+                    break;
+                value = n < static_cast<int>(colors.size()) ? colors[n].substr(7) : std::string();
+            }
+            read.push_back(std::string("Color") + static_cast<char>('A' + n) + "=" + value);
+        }
+        colors = std::move(read);
+    }
+
+private:
+    TKsFastIniReader& r_;
+};
+
+class Writing {
+public:
+    explicit Writing(TKsFastIniWriter& writer) : w_(writer) {}
+
+    void Section(std::string_view name) { w_.WriteSection(name); }
+    template <class T> void Int(std::string_view key, const T& value)
+    {
+        w_.WriteInteger(key, static_cast<std::int64_t>(value));
+    }
+    void ReadOnlyInt(std::string_view, const std::int64_t&) {}
+    void Bool(std::string_view key, const bool& value) { w_.WriteBool(key, value); }
+    void String(std::string_view key, const std::string& value) { w_.WriteString(key, value); }
+    void Color(std::string_view key, const std::int32_t& value) { w_.WriteColor(key, value); }
+    void Charset(std::string_view key, const int& value) { w_.WriteCharset(key, value); }
+    void HexByte(std::string_view key, const std::uint8_t& value)
+    {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X", value);
+        w_.WriteString(key, text);
+    }
+    void Real(std::string_view key, const double& value)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f", value);
+        w_.WriteString(key, text);
+    }
+    void OptionalString(std::string_view key, const std::string& value, const bool&) { w_.WriteString(key, value); }
+    void CustomColors(const std::vector<std::string>& colors)
+    {
+        for (std::size_t n = 0; n < colors.size(); ++n) {
+            const std::string& entry = colors[n];
+            const std::size_t eq = entry.find('=');
+            w_.WriteString("Dialog" + std::to_string(n), eq == std::string::npos ? entry : entry.substr(eq + 1));
+        }
+    }
+
+private:
+    TKsFastIniWriter& w_;
+};
+
+template <class V, class S> void VisitPos(V& v, std::string_view section, S& pos)
+{
+    v.Section(section);
+    v.Int("Top", pos.Top);
+    v.Int("Left", pos.Left);
+}
+
+template <class V, class R> void VisitRect(V& v, R& rect)
+{
+    v.Int("Top", rect.Top);
+    v.Int("Left", rect.Left);
+    v.Int("Width", rect.Width);
+    v.Int("Height", rect.Height);
+}
+
+template <class V, class F> void VisitFont(V& v, std::string_view name, F& font, bool withColor)
+{
+    v.Section(name);
+    v.Charset("Charset", font.Charset);
+    v.String("Name", font.Name);
+    v.Int("Size", font.Size);
+    if (withColor)
+        v.Color("Color", font.Color);
+    v.Int("Pitch", font.Pitch);
+    v.Section(std::string(name) + "\\Style");
+    v.Bool("IsBold", font.IsBold);
+    v.Bool("IsItalic", font.IsItalic);
+    v.Bool("IsUnderline", font.IsUnderline);
+    v.Bool("IsStrikeOut", font.IsStrikeOut);
+}
+
+template <class V, class T> void VisitVolumeTable(V& v, const char* format, T& table)
+{
+    for (int n = 0; n < 16; ++n) {
+        char key[16];
+        std::snprintf(key, sizeof key, format, n);
+        v.HexByte(key, table[n]);
+    }
+}
+
+// Every section and key in the order they are written. S is TMainSettings, const or not.
+template <class V, class S> void Visit(V& v, S& s)
+{
+    v.Section("LangFile");
+    v.String("Path", s.LangPath);
+
+    v.Section("Form");
+    VisitRect(v, s.Form);
+    v.Bool("MultiInstance", s.MultiInstance);
+    v.Int("Btn1", s.Btn1);
+    v.Int("Btn2", s.Btn2);
+    v.Int("Btn3", s.Btn3);
+    v.Bool("DispVol", s.DispVol);
+    v.Bool("DeEmph", s.DeEmph);
+    v.Bool("StayOnTop", s.StayOnTop);
+    v.String("BgBitMap", s.BgBitMap);
+
+    v.Section("Form\\Color");
+    v.Color("Bg", s.BgColor);
+    v.Color("Enable", s.EnableColor);
+    v.Color("Disable", s.DisableColor);
+    v.CustomColors(s.CustomColors);
+
+    VisitFont(v, "Font", s.TitleFont, true);
+    VisitPos(v, "DesignDlg", s.DesignDlg);
+
+    v.Section("ListForm");
+    VisitRect(v, s.ListForm);
+    v.Int("ListItemHeight", s.ListItemHeight);
+    v.Section("ColumnWidth");
+    v.Int("Title", s.ColTitle);
+    v.Int("Artist", s.ColArtist);
+    v.Int("Album", s.ColAlbum);
+    v.Int("Time", s.ColTime);
+    v.Int("Drive", s.ColDrive);
+    v.Int("TrackNo", s.ColTrackNo);
+    VisitFont(v, "ListFont", s.ListFont, true);
+
+    v.Section("LyricsForm");
+    VisitRect(v, s.LyricsForm);
+    VisitPos(v, "LyrSettingDlg", s.LyrSettingDlg);
+    VisitPos(v, "LyrDesignDlg", s.LyrDesignDlg);
+
+    v.Section("Lyrics");
+    v.String("LyricsDir", s.LyricsDir);
+    v.String("AgLyricsDir", s.AgLyricsDir);
+    v.Bool("UseLyrics", s.UseLyrics);
+    v.Bool("LyricsAuto", s.LyricsAuto);
+    v.Bool("AgStyle", s.AgStyle);
+    v.Bool("AtMarkTag", s.AtMarkTag);
+    v.Bool("UseOffset", s.UseOffset);
+    v.Int("Offset", s.LyricsOffset);
+    v.Bool("AutoScroll", s.AutoScroll);
+    v.Bool("AtFontName", s.AtFontName);
+    v.Bool("AtCharset", s.AtCharset);
+    v.Section("Lyrics\\Clor");
+    v.Color("BgColor", s.LyrBgColor);
+    v.Color("SelectedBgColor", s.LyrSelectedBgColor);
+    v.Color("TextColor", s.LyrTextColor);
+    v.Color("SelectedTextColor", s.LyrSelectedTextColor);
+    v.Color("AtMarkTagColor", s.LyrAtMarkTagColor);
+    v.Color("AtMarkBgColor", s.LyrAtMarkBgColor);
+    VisitFont(v, "LyricsFont", s.LyricsFont, false);
+    VisitFont(v, "@TagFont", s.AtTagFont, false);
+
+    VisitPos(v, "Equalizer", s.Equalizer);
+    v.Bool("Enabled", s.EqEnabled);
+    v.String("Preset", s.EqPreset);
+    v.Real("DefaultQ", s.EqDefaultQ);
+    v.Bool("CustomFQ", s.EqCustomFQ);
+    v.ReadOnlyInt("Level", s.EqLevel);
+    v.ReadOnlyInt("Balance", s.EqBalance);
+
+    VisitPos(v, "SpeedCtrl", s.SpeedCtrl);
+    v.Bool("PreciseMode", s.PreciseMode);
+    v.Bool("CentMode", s.CentMode);
+    v.Int("PreciseWidth", s.PreciseWidth);
+    v.Int("CentWidth", s.CentWidth);
+
+    v.Section("CdgScreen");
+    VisitRect(v, s.CdgScreen);
+    v.Bool("Enabled", s.CdgEnabled);
+    v.Bool("RsEnabled", s.RsEnabled);
+    v.Bool("Sizeable", s.CdgSizeable);
+    v.Bool("EasyScroll", s.CdgEasyScroll);
+    v.Bool("StayOnTop", s.CdgStayOnTop);
+    v.String("BmpDir", s.BmpDir);
+
+    VisitPos(v, "PlayMethodDlg", s.PlayMethodDlg);
+    v.Bool("AdvMode", s.AdvMode);
+
+    v.Section("Access");
+    v.Bool("NoMci", s.NoMci);
+    v.Bool("NoAspi", s.NoAspi);
+    v.Bool("NoSpti", s.NoSpti);
+    v.Bool("AddNonLetteredDrives", s.AddNonLetteredDrives);
+
+    v.Section("Volume");
+    v.Bool("UserDefVolAnalog", s.UserDefVolAnalog);
+    VisitVolumeTable(v, "DefVolA%.2d", s.DefVolA);
+    v.Bool("UserDefVolDigital", s.UserDefVolDigital);
+    VisitVolumeTable(v, "DefVolD%.2d", s.DefVolD);
+    v.Int("LVol", s.LVol);
+    v.Int("RVol", s.RVol);
+
+    v.Section("Playback");
+    v.Int("Mode", s.PlayOrder);
+    v.Bool("Repeat", s.Repeat);
+    v.Bool("Reverse", s.Reverse);
+    v.Int("Stereo", s.Stereo);
+    v.Int("Speed", s.Speed);
+    v.Int("MaxSpeed", s.MaxSpeed);
+    v.Int("MinSpeed", s.MinSpeed);
+    v.Int("SpeedChangeInteval", s.SpeedChangeInterval);
+    v.Int("SpeedEx", s.SpeedEx);
+    v.Int("Priority", s.Priority);
+    v.Bool("DeEmphasize", s.DeEmphasize);
+    v.Int("InternalFormat", s.InternalFormat);
+    v.Int("OutputMode", s.OutputMode);
+
+    v.Section("WaveOut");
+    v.String("Device", s.WaveDevice);
+    v.Int("OutputFormat", s.WaveOutputFormat);
+    v.Bool("OutputExtensible", s.WaveOutputExtensible);
+    v.Bool("AC3PathThrough", s.Ac3PathThrough);
+    v.Bool("Ac3Force48k", s.Ac3Force48k);
+    v.Section("DirectSound");
+    v.String("Device", s.DxDevice);
+    v.Int("OutputFormat", s.DxOutputFormat);
+    v.Bool("OutputExtensible", s.DxOutputExtensible);
+    v.Section("Asio");
+    v.String("Device", s.AsioDevice);
+    v.Int("OutputFormat", s.AsioOutputFormat);
+    v.Int("BufSize", s.AsioBufSize);
+    v.Int("ChShift", s.AsioChShift);
+    v.Bool("DirectMonitor", s.AsioDirectMonitor);
+    v.Int("Priority", s.AsioPriority);
+
+    VisitPos(v, "Normalizer", s.NormalizerDlg);
+    v.Bool("Enabled", s.NormEnabled);
+    v.Int("BlockSizeMilli", s.NormBlockSizeMilli);
+    v.Int("AvgVolume", s.NormAvgVolume);
+    v.Int("CompRatio1", s.NormCompRatio1);
+    v.Int("CompRatio2", s.NormCompRatio2);
+    v.Int("MaxComp", s.NormMaxComp);
+    v.Int("Gain", s.NormGain);
+    v.Bool("AvgVolFromPeak", s.NormAvgVolFromPeak);
+    v.Int("AvgVolFromVal", s.NormAvgVolFromVal);
+    v.Bool("ModalDialog", s.NormModalDialog);
+
+    VisitPos(v, "CddbSettingDlg", s.CddbSettingDlg);
+    v.Section("Database");
+    v.String("DiscsTxt", s.DiscsTxt);
+    v.Bool("SaveToDiscsTxt", s.SaveToDiscsTxt);
+    v.OptionalString("WinampCddb", s.WinampCddb, s.WinampCddbSet);
+    VisitPos(v, "EditForm", s.EditForm);
+    VisitPos(v, "GenSettingDlg", s.GenSettingDlg);
+
+    v.Section("Tray");
+    v.Bool("Always", s.TrayAlways);
+    v.Bool("AtRun", s.TrayAtRun);
+    v.Bool("ClickTray", s.ClickTray);
+    v.Section("Drive");
+    v.Bool("SaveSelected", s.SaveSelected);
+    v.String("SelectedDrives", s.SelectedDrives);
+    v.Section("Track");
+    v.Bool("AutoLoad", s.AutoLoad);
+    v.Bool("CheckDefault", s.CheckDefault);
+    v.Bool("AutoPlay", s.AutoPlay);
+    v.Bool("PermitDataTrk", s.PermitDataTrk);
+    v.Int("TrkMin", s.TrkMin);
+    v.Bool("HdnTrkAsTrk0", s.HdnTrkAsTrk0);
+    v.Int("HdnTrkMin", s.HdnTrkMin);
+    v.Bool("SelectInPause", s.SelectInPause);
+    v.Section("CdText");
+    v.Bool("Enable", s.CdTextEnable);
+    v.Bool("2ndLang", s.CdText2ndLang);
+    v.Section("DiskWriter");
+    v.Bool("Enable", s.DiskWriterEnable);
+    v.String("RootDir", s.DiskWriterRootDir);
+    v.Int("OutputFormat", s.DiskWriterOutputFormat);
+    v.Bool("OutputExtensible", s.DiskWriterOutputExtensible);
+    VisitPos(v, "DiscIdDlg", s.DiscIdDlg);
+    VisitPos(v, "AboutDlg", s.AboutDlg);
+
+    v.Section("Showed");
+    v.Bool("ListForm", s.ShowListForm);
+    v.Bool("LyricsForm", s.ShowLyricsForm);
+    v.Bool("Equalizer", s.ShowEqualizer);
+    v.Bool("SpeedCtrl", s.ShowSpeedCtrl);
+    v.Bool("CdgScreen", s.ShowCdgScreen);
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace
+
+TMainSettings DefaultMainSettings(const TSettingsContext& c)
+{
+    TMainSettings s;
+    s.LangPath = DefaultLanguageFile(c.exeDir, c.japaneseLocale);
+    for (TFontSetting* font : {&s.TitleFont, &s.ListFont, &s.LyricsFont, &s.AtTagFont}) {
+        font->Charset = c.baseFontCharset;
+        font->Name = c.baseFontName;
+        font->Color = c.colors.WindowText;
+    }
+    s.LyrBgColor = c.colors.Window;
+    s.LyrSelectedBgColor = c.colors.Highlight;
+    s.LyrTextColor = c.colors.WindowText;
+    s.LyrSelectedTextColor = c.colors.HighlightText;
+    s.LyrAtMarkTagColor = c.colors.WindowText;
+    s.LyrAtMarkBgColor = c.colors.Window;
+    s.BmpDir = Join(c.dataDir, "Bmp");
+    s.DiskWriterRootDir = Join(c.dataDir, "Wav");
+    s.DiscsTxt = c.settingsDir.empty() ? std::string() : Join(c.settingsDir, "cdplayer.ini");
+    return s;
+}
+
+std::string ReadLanguagePath(const std::string& file, const TSettingsContext& context)
+{
+    TKsFastIniReader reader(file);
+    reader.OpenSection("LangFile");
+    return reader.ReadString("Path", DefaultLanguageFile(context.exeDir, context.japaneseLocale));
+}
+
+void ReadMainSettings(TKsFastIniReader& reader, TMainSettings& settings)
+{
+    Reading reading(reader);
+    Visit(reading, settings);
+    if (!FileExists(settings.BgBitMap))
+        settings.BgBitMap.clear();
+    settings.LVol &= 15;
+    settings.RVol &= 15;
+    settings.EqDefaultQ = std::clamp(settings.EqDefaultQ, 0.0, 10.0);
+}
+
+void WriteMainSettings(TKsFastIniWriter& writer, const TMainSettings& settings)
+{
+    writer.SetBoolStyle(1);
+    Writing writing(writer);
+    Visit(writing, settings);
+}
+
+bool MultiInstanceAllowed(const std::string& text)
+{
+    return text == "True" || text == "1" || UpperAscii(text) == "TRUE";
+}
+
+TEarlySettings ReadEarlySettings(const std::string& file)
+{
+    TKsFastIniReader reader(file);
+    TEarlySettings early;
+    if (reader.OpenSection("Tray"))
+        early.atRun = reader.ReadBool("AtRun", false);
+    if (reader.OpenSection("Form"))
+        early.multiInstance = MultiInstanceAllowed(reader.ReadString("MultiInstance", ""));
+    return early;
+}
+
+// The index of the device with this name; no match (or "0") picks device 0.
+std::uint32_t DeviceIndexOf(const std::string& name, int count, std::string (*nameOf)(int))
+{
+    for (int i = 0; i < count; ++i)
+        if (nameOf(i) == name)
+            return static_cast<std::uint32_t>(i);
+    return 0;
+}
+
+void ApplyAccessSettings(const TMainSettings& s, TKsCdPlayer& player)
+{
+    player.NoMci = s.NoMci;
+    player.NoAspi = s.NoAspi;
+    player.NoSpti = s.NoSpti;
+    player.AddNonLetteredDrives = s.AddNonLetteredDrives;
+}
+
+void ApplyPlayerSettings(const TMainSettings& s, TKsCdPlayer& player)
+{
+    // The level is kept in percent: 100 is unity gain.
+    player.SetEqLevel(static_cast<float>(s.EqLevel) / 100.0f);
+    player.SetEqBalance(static_cast<int>(s.EqBalance));
+    player.SetEqEnabled(s.EqEnabled);
+    player.CdgEnabled = s.CdgEnabled;
+    player.RsEnabled = s.RsEnabled;
+    if (s.UserDefVolAnalog)
+        player.SetAnalogVol(s.DefVolA.data());
+    if (s.UserDefVolDigital)
+        player.SetDigitalVol(s.DefVolD.data());
+    player.SetVolume(static_cast<int>(s.LVol & 15), static_cast<int>(s.RVol & 15));
+    player.SetReverse(s.Reverse);
+    player.SetStereoMode(static_cast<int>(s.Stereo));
+    player.SetSpeed(static_cast<int>(s.Speed));
+    player.SetMaxSpeed(static_cast<int>(s.MaxSpeed));
+    player.SetMinSpeed(static_cast<int>(s.MinSpeed));
+    player.SetSpeedChangeInterval(static_cast<int>(s.SpeedChangeInterval));
+    player.SetSpeedEx(static_cast<double>(s.SpeedEx) * 0.00001);
+    player.SetPlayPriority(static_cast<PlayPriorities>(s.Priority));
+    player.DeEmphasize = s.DeEmphasize;
+    player.SetInternalFormat(static_cast<std::int32_t>(s.InternalFormat));
+    player.SetOutputMode(static_cast<std::uint8_t>(s.OutputMode));
+    player.SetWaveDevIndex(DeviceIndexOf(s.WaveDevice, TKsCdPlayer::GetWaveOutNumDevs(), &TKsCdPlayer::GetWaveOutDevName));
+    player.SetWaveOutputFormat(static_cast<std::int32_t>(s.WaveOutputFormat));
+    player.SetWaveOutputExtensible(s.WaveOutputExtensible);
+    player.SetWaveAc3Enabled(s.Ac3PathThrough);
+    player.SetWaveAc3Force48k(s.Ac3Force48k);
+    player.SetDxOutputFormat(static_cast<std::int32_t>(s.DxOutputFormat));
+    player.SetDxOutputExtensible(s.DxOutputExtensible);
+    player.SetAsioOutputFormat(static_cast<std::int32_t>(s.AsioOutputFormat));
+    player.SetAsioBufSize(static_cast<std::int32_t>(s.AsioBufSize));
+    player.SetAsioChShift(static_cast<std::int32_t>(s.AsioChShift));
+    player.SetAsioDirectMonitor(s.AsioDirectMonitor);
+    player.SetAsioPriority(static_cast<PlayPriorities>(s.AsioPriority));
+    player.SetNormParams(s.NormEnabled, static_cast<std::uint32_t>(s.NormBlockSizeMilli),
+                         static_cast<std::uint32_t>(s.NormAvgVolume), static_cast<std::uint32_t>(s.NormCompRatio1),
+                         static_cast<std::uint32_t>(s.NormCompRatio2), static_cast<std::uint32_t>(s.NormMaxComp),
+                         static_cast<std::uint32_t>(s.NormGain), s.NormAvgVolFromPeak,
+                         static_cast<std::uint32_t>(s.NormAvgVolFromVal));
+    player.DiskWriterEnable = s.DiskWriterEnable;
+    player.DiskWriterRootDir = s.DiskWriterRootDir;
+    player.SetDiskOutputFormat(static_cast<std::int32_t>(s.DiskWriterOutputFormat));
+    player.SetDiskOutputExtensible(s.DiskWriterOutputExtensible);
+}
+
+void TakePlayerSettings(const TKsCdPlayer& player, TMainSettings& s)
+{
+    auto& p = const_cast<TKsCdPlayer&>(player); // a few getters ask the engine
+    s.EqEnabled = p.GetEquEnabled();
+    s.CdgEnabled = player.CdgEnabled;
+    s.RsEnabled = player.RsEnabled;
+    s.LVol = player.GetLeftVolume();
+    s.RVol = player.GetRightVolume();
+    s.Reverse = player.GetReverse();
+    s.Stereo = player.GetStereoMode();
+    s.Speed = player.GetSpeed();
+    s.MaxSpeed = player.GetMaxSpeed();
+    s.MinSpeed = player.GetMinSpeed();
+    s.SpeedChangeInterval = player.GetSpeedChangeInterval();
+    s.Priority = static_cast<std::int8_t>(player.GetPlayPriority());
+    s.DeEmphasize = player.DeEmphasize;
+    s.InternalFormat = player.GetInternalFormat();
+    s.OutputMode = player.GetOutputMode();
+    s.WaveOutputFormat = player.GetWaveOutputFormat();
+    s.WaveOutputExtensible = player.GetWaveOutputExtensible();
+    s.Ac3PathThrough = player.GetWaveAc3Enabled();
+    s.Ac3Force48k = player.GetWaveAc3Force48k();
+    s.DxOutputFormat = player.GetDxOutputFormat();
+    s.DxOutputExtensible = player.GetDxOutputExtensible();
+    s.AsioOutputFormat = player.GetAsioOutputFormat();
+    s.AsioBufSize = player.GetAsioBufSize();
+    s.AsioChShift = player.GetAsioChShift();
+    s.AsioDirectMonitor = player.GetAsioDirectMonitor();
+    s.AsioPriority = static_cast<std::int8_t>(player.GetAsioPriority());
+    const TNormParams& norm = player.GetNormParams();
+    s.NormEnabled = norm.enabled;
+    s.NormBlockSizeMilli = norm.blockSizeMilli;
+    s.NormAvgVolume = norm.avgVolume;
+    s.NormCompRatio1 = norm.compRatio1;
+    s.NormCompRatio2 = norm.compRatio2;
+    s.NormMaxComp = norm.maxComp;
+    s.NormGain = norm.gain;
+    s.NormAvgVolFromPeak = norm.avgVolFromPeak;
+    s.NormAvgVolFromVal = norm.avgVolFromVal;
+    s.DiskWriterEnable = player.DiskWriterEnable;
+    s.DiskWriterRootDir = player.DiskWriterRootDir;
+    s.DiskWriterOutputFormat = player.GetDiskOutputFormat();
+    s.DiskWriterOutputExtensible = player.GetDiskOutputExtensible();
+}
+
+} // namespace vantrel
