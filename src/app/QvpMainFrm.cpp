@@ -1,0 +1,431 @@
+#include "app/QvpMainFrm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPalette>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "DriveSession.h"
+#include "Ripper.h"
+#include "engine/KsCdPlayer.h"
+#include "support/KsFastIniReader.h"
+#include "support/KsFastIniWriter.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kSection = "MainForm";
+
+// The menus: a top-level caption key and its items; "-" separates, "<Key" opens a sub-menu
+// whose items follow up to ">".
+struct MenuLayout {
+    const char* key;
+    std::vector<const char*> items;
+};
+const std::vector<MenuLayout> kMenus = {
+    {"File",
+     {"FileShow", "FileHide", "-", "FileList", "FileLyrics", "FileEqalizer", "FileSpeed", "FileCdg", "-", "<FileLang",
+      "FileLangDef", ">", "-", "FileExit"}},
+    {"Play",
+     {"PlaySingle", "PlayList", "PlayRandom", "PlayRepeat", "-", "PlayPlay", "PlayStop", "PlayPause", "PlayNext",
+      "PlayPrev", "-", "<PlayDrive", ">", "<PlayTrack", ">", "<PlayEffect", "EfeReverse", "-", "EfeStereo", "EfeLeft",
+      "EfeRight", "EfeMono", "EfeSide", "-", "Efe1p2", "Efe2p3", "EfeDef", "Efe3p2", "Efe2p1", "Efe3p1", "Efe4p1",
+      "Efe8p1", "EfeRandom", "EfeOpt", ">"}},
+    {"Settings", {"SetGen", "SetCddb", "SetPlay", "SetNorm", "SetLyrics", "SetDesign"}},
+    {"Help", {"HelpHelp", "HelpKey", "HelpDisc", "-", "HelpAbout"}},
+};
+
+// The effect items with the player's value each stands for.
+constexpr std::pair<const char*, int> kStereoItems[] = {
+    {"EfeStereo", 0}, {"EfeLeft", 1}, {"EfeRight", 2}, {"EfeMono", 3}, {"EfeSide", 4}};
+constexpr std::pair<const char*, int> kSpeedItems[] = {
+    {"Efe1p2", -2}, {"Efe2p3", -1}, {"EfeDef", 0}, {"Efe3p2", 1},  {"Efe2p1", 2},
+    {"Efe3p1", 3},  {"Efe4p1", 4},  {"Efe8p1", 8}, {"EfeRandom", 255}, {"EfeOpt", 4095}};
+constexpr std::pair<const char*, int> kOrderItems[] = {{"PlaySingle", 0}, {"PlayList", 1}, {"PlayRandom", 2}};
+
+std::int32_t ColorRef(const QColor& c)
+{
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+QColor FromColorRef(std::int32_t c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+TSystemColors DesktopColors()
+{
+    const QPalette p = QApplication::palette();
+    TSystemColors c;
+    c.WindowText = ColorRef(p.color(QPalette::WindowText));
+    c.Window = ColorRef(p.color(QPalette::Base));
+    c.Highlight = ColorRef(p.color(QPalette::Highlight));
+    c.HighlightText = ColorRef(p.color(QPalette::HighlightedText));
+    return c;
+}
+
+} // namespace
+
+TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TStartupArgs args)
+    : paths_(paths), args_(std::move(args)), texts_(DesktopColors().WindowText)
+{
+    setObjectName(QStringLiteral("QvpMainFrm"));
+    player_ = cli::MakePlayer(session, false);
+    // Events the engines raise reach this thread through the component's hidden window,
+    // pumped from the event loop.
+    player_->Window().SetWakeHook([this] {
+        QMetaObject::invokeMethod(this, [this] { player_->Window().Pump(); }, Qt::QueuedConnection);
+    });
+    BuildActions();
+    BuildMenus();
+    BuildPanel();
+    ApplyLanguage(texts_); // the built-in texts until the settings name a file
+    ReadSettings();
+    BuildToolBar();
+    BuildDriveMenu();
+    BuildLanguageMenu();
+    CheckEffects();
+    if (QFileInfo::exists(QString::fromStdString(paths_.exeDir + "/manual/index.html")) == false) {
+        Action("HelpHelp")->setEnabled(false);
+        Action("HelpKey")->setEnabled(false);
+    }
+    if (settings_.TrayAtRun || settings_.TrayAlways) {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray_ = new QSystemTrayIcon(windowIcon(), this);
+            tray_->show();
+        }
+    }
+    player_->Loaded();
+}
+
+TQvpMainFrm::~TQvpMainFrm()
+{
+    // The player goes before the window it posts to.
+    player_.reset();
+}
+
+void TQvpMainFrm::ReadSettings()
+{
+    TSettingsContext context;
+    context.exeDir = paths_.shareDir;
+    context.settingsDir = paths_.settingsDir;
+    context.dataDir = paths_.settingsDir;
+    context.japaneseLocale = UserLocaleIsJapanese();
+    context.colors = DesktopColors();
+
+    // The language first: the fonts default to its base font.
+    const std::string langPath = ReadLanguagePath(paths_.mainIni, context);
+    ChangeLanguage(langPath);
+    context.baseFontCharset = texts_.Font().Charset;
+    context.baseFontName = texts_.Font().Name;
+
+    settings_ = DefaultMainSettings(context);
+    TKsFastIniReader reader(paths_.mainIni);
+    ReadMainSettings(reader, settings_);
+    settings_.LangPath = langPath;
+
+    move(static_cast<int>(settings_.Form.Left), static_cast<int>(settings_.Form.Top));
+    resize(static_cast<int>(settings_.Form.Width), static_cast<int>(settings_.Form.Height));
+    for (const auto& [key, order] : kOrderItems)
+        Action(key)->setChecked(settings_.PlayOrder == order);
+    Action("PlayRepeat")->setChecked(settings_.Repeat);
+
+    ApplyPlayerSettings(settings_, *player_);
+    ApplyAccessSettings(settings_, *player_);
+    player_->GetCdDrives();
+    ReadDriveIni(paths_.driveIni, *player_, extras_);
+}
+
+QAction* TQvpMainFrm::MakeAction(const std::string& key, const std::string& hintKey, bool checkable)
+{
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromStdString(key));
+    action->setCheckable(checkable);
+    actions_[key] = action;
+    bindings_.Add(kSection, key, [action](const QString& t) { action->setText(t); });
+    if (!hintKey.empty())
+        bindings_.Add(kSection, hintKey, [action](const QString& t) { action->setToolTip(t); });
+    return action;
+}
+
+QAction* TQvpMainFrm::Action(const std::string& key) const
+{
+    const auto it = actions_.find(key);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void TQvpMainFrm::BuildActions()
+{
+    const std::map<std::string, std::string> hints = {
+        {"PlayPlay", "HintPlay"},     {"PlayStop", "HintStop"},       {"PlayPause", "HintPause"},
+        {"PlayNext", "HintNext"},     {"PlayPrev", "HintPrev"},       {"FileList", "HintList"},
+        {"FileLyrics", "HintLyrics"}, {"FileEqalizer", "HintEqualizer"}, {"FileSpeed", "HintSpeed"}};
+    for (const MenuLayout& menu : kMenus)
+        for (const char* item : menu.items) {
+            const std::string key = item;
+            if (key == "-" || key == ">" || key.starts_with("<"))
+                continue;
+            const auto hint = hints.find(key);
+            MakeAction(key, hint == hints.end() ? std::string() : hint->second);
+        }
+    // Eject has no menu item of its own: its text is its hint.
+    auto* eject = new QAction(this);
+    eject->setObjectName(QStringLiteral("Eject"));
+    actions_["Eject"] = eject;
+    bindings_.Add(kSection, "HintEject", [eject](const QString& t) {
+        eject->setText(t);
+        eject->setToolTip(t);
+    });
+
+    orderGroup_ = new QActionGroup(this);
+    for (const auto& [key, order] : kOrderItems) {
+        QAction* a = Action(key);
+        a->setCheckable(true);
+        orderGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, order = order] { settings_.PlayOrder = order; });
+    }
+    Action("PlayRepeat")->setCheckable(true);
+    connect(Action("PlayRepeat"), &QAction::toggled, this, [this](bool on) { settings_.Repeat = on; });
+
+    stereoGroup_ = new QActionGroup(this);
+    for (const auto& [key, mode] : kStereoItems) {
+        QAction* a = Action(key);
+        a->setCheckable(true);
+        stereoGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode = mode] { player_->SetStereoMode(mode); CheckEffects(); });
+    }
+    speedGroup_ = new QActionGroup(this);
+    for (const auto& [key, code] : kSpeedItems) {
+        QAction* a = Action(key);
+        a->setCheckable(true);
+        speedGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, code = code] { player_->SetSpeed(code); CheckEffects(); });
+    }
+    Action("EfeReverse")->setCheckable(true);
+    connect(Action("EfeReverse"), &QAction::triggered, this, [this](bool on) { player_->SetReverse(on); CheckEffects(); });
+
+    connect(Action("FileExit"), &QAction::triggered, this, &QWidget::close);
+    connect(Action("FileLangDef"), &QAction::triggered, this, [this] { ChangeLanguage({}); });
+    connect(Action("FileShow"), &QAction::triggered, this, [this] { show(); raise(); });
+    connect(Action("FileHide"), &QAction::triggered, this, [this] {
+        if (tray_)
+            hide();
+    });
+    connect(Action("PlayPlay"), &QAction::triggered, this, [this] { player_->Play(); });
+    connect(Action("PlayStop"), &QAction::triggered, this, [this] { player_->Stop(); });
+    connect(Action("PlayPause"), &QAction::triggered, this, [this] { player_->Pause(); });
+    const std::vector<std::pair<const char*, std::function<QWidget*()>>> windowActions = {
+        {"FileList", [this] { return static_cast<QWidget*>(windows_->PlayListForm.get()); }},
+        {"FileLyrics", [this] { return static_cast<QWidget*>(windows_->LyricsForm.get()); }},
+        {"FileEqalizer", [this] { return static_cast<QWidget*>(windows_->EqForm.get()); }},
+        {"FileSpeed", [this] { return static_cast<QWidget*>(windows_->SpeedDlg.get()); }},
+        {"FileCdg", [this] { return static_cast<QWidget*>(windows_->CdgForm.get()); }},
+        {"SetGen", [this] { return static_cast<QWidget*>(windows_->GenSetDlg.get()); }},
+        {"SetCddb", [this] { return static_cast<QWidget*>(windows_->CddbSetDlg.get()); }},
+        {"SetPlay", [this] { return static_cast<QWidget*>(windows_->PlaySetDlg.get()); }},
+        {"SetNorm", [this] { return static_cast<QWidget*>(windows_->NormSetDlg.get()); }},
+        {"SetLyrics", [this] { return static_cast<QWidget*>(windows_->LyrSetDlg.get()); }},
+        {"SetDesign", [this] { return static_cast<QWidget*>(windows_->DesignDlg.get()); }},
+        {"HelpDisc", [this] { return static_cast<QWidget*>(windows_->DiscIdDlg.get()); }},
+        {"HelpAbout", [this] { return static_cast<QWidget*>(windows_->AboutDlg.get()); }},
+    };
+    for (const auto& [key, window] : windowActions)
+        connect(Action(key), &QAction::triggered, this, [this, window = window] {
+            if (windows_)
+                ToggleWindow(window());
+        });
+}
+
+void TQvpMainFrm::ToggleWindow(QWidget* window)
+{
+    window->setVisible(!window->isVisible());
+    if (window->isVisible())
+        window->raise();
+}
+
+void TQvpMainFrm::BuildMenus()
+{
+    for (const MenuLayout& layout : kMenus) {
+        QMenu* menu = menuBar()->addMenu(QString());
+        menu->setObjectName(QString::fromUtf8(layout.key));
+        bindings_.Add(kSection, layout.key, [menu](const QString& t) { menu->setTitle(t); });
+        std::vector<QMenu*> open{menu};
+        for (const char* item : layout.items) {
+            const std::string key = item;
+            if (key == "-") {
+                open.back()->addSeparator();
+            } else if (key == ">") {
+                open.pop_back();
+            } else if (key.starts_with("<")) {
+                QMenu* sub = open.back()->addMenu(QString());
+                sub->setObjectName(QString::fromStdString(key.substr(1)));
+                bindings_.Add(kSection, key.substr(1), [sub](const QString& t) { sub->setTitle(t); });
+                open.push_back(sub);
+                if (key == "<FileLang")
+                    langMenu_ = sub;
+                else if (key == "<PlayDrive")
+                    driveMenu_ = sub;
+                else if (key == "<PlayTrack")
+                    trackMenu_ = sub;
+            } else {
+                open.back()->addAction(Action(key));
+            }
+        }
+    }
+    bindings_.Add(kSection, "Title", [this](const QString& t) { setWindowTitle(t); });
+}
+
+void TQvpMainFrm::BuildToolBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Play"));
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setMovable(false);
+    for (const char* key : {"PlayPrev", "PlayPlay", "PlayPause", "PlayStop", "PlayNext", "Eject"})
+        bar->addAction(Action(key));
+    bar->addSeparator();
+    // The three configurable buttons: 0 hide to tray, 1 track list, 2 equalizer, 3 lyrics,
+    // 4 speed, 5 CD+G window.
+    static const char* const kFunctions[] = {"FileHide", "FileList", "FileEqalizer", "FileLyrics", "FileSpeed", "FileCdg"};
+    for (std::int64_t function : {settings_.Btn1, settings_.Btn2, settings_.Btn3})
+        bar->addAction(Action(kFunctions[function >= 0 && function <= 5 ? function : 1]));
+}
+
+void TQvpMainFrm::BuildPanel()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* panel = new QWidget(central);
+    panel->setObjectName(QStringLiteral("DisplayPanel"));
+    panel->setAutoFillBackground(true);
+    auto* lines = new QVBoxLayout(panel);
+    titleLine_ = new QLabel(panel);
+    artistLine_ = new QLabel(panel);
+    timeText_ = new QLabel(QStringLiteral("00:00/00:00"), panel);
+    for (QLabel* l : {titleLine_, artistLine_, timeText_})
+        lines->addWidget(l);
+    layout->addWidget(panel, 1);
+    seekBar_ = new QSlider(Qt::Horizontal, central);
+    seekBar_->setObjectName(QStringLiteral("SeekBar"));
+    layout->addWidget(seekBar_);
+    bindings_.Add(kSection, "HintSeek", [this](const QString& t) { seekBar_->setToolTip(t); });
+    setCentralWidget(central);
+}
+
+void TQvpMainFrm::BuildLanguageMenu()
+{
+    langMenu_->clear();
+    langMenu_->addAction(Action("FileLangDef"));
+    for (const std::string& file : LanguageFilesIn(paths_.shareDir)) {
+        QAction* item = langMenu_->addAction(QString::fromStdString(LanguageMenuCaption(file)));
+        connect(item, &QAction::triggered, this, [this, item] {
+            ChangeLanguage(LanguageFileOfCaption(paths_.shareDir, item->text().toStdString()));
+        });
+    }
+}
+
+void TQvpMainFrm::BuildDriveMenu()
+{
+    driveMenu_->clear();
+    for (int i = 0; i < player_->GetDriveCount(); ++i)
+        driveMenu_->addAction(QString::fromStdString(player_->GetDriveLetter(i)));
+}
+
+void TQvpMainFrm::CheckEffects()
+{
+    Action("EfeReverse")->setChecked(player_->GetReverse());
+    for (const auto& [key, mode] : kStereoItems)
+        Action(key)->setChecked(player_->GetStereoMode() == mode);
+    for (const auto& [key, code] : kSpeedItems)
+        Action(key)->setChecked(player_->GetSpeed() == code);
+}
+
+void TQvpMainFrm::ApplyLanguage(const TLanguageTexts& texts)
+{
+    bindings_.Apply(*this, texts);
+    QPalette palette = centralWidget()->findChild<QWidget*>(QStringLiteral("DisplayPanel"))->palette();
+    palette.setColor(QPalette::Window, FromColorRef(settings_.BgColor));
+    palette.setColor(QPalette::WindowText, FromColorRef(settings_.EnableColor));
+    centralWidget()->findChild<QWidget*>(QStringLiteral("DisplayPanel"))->setPalette(palette);
+    titleLine_->setText(Caption(texts, kSection, "Title"));
+}
+
+void TQvpMainFrm::ChangeLanguage(const std::string& path)
+{
+    settings_.LangPath = path;
+    texts_.LoadLanguageFile(path);
+    ApplyLanguage(texts_);
+    if (windows_)
+        for (ILangWindow* window : windows_->InLanguageOrder())
+            window->ApplyLanguage(texts_);
+}
+
+void TQvpMainFrm::DeferredStartup()
+{
+    if (startupDone_)
+        return;
+    startupDone_ = true;
+    ChangeLanguage(settings_.LangPath);
+    windows_->Place(settings_);
+    windows_->Show(settings_);
+    if (!args_.trackFile.empty()) {
+        const TTrackFileRef ref = ParseTrackFile(args_.trackFile);
+        windows_->PlayListForm->AddDrive(ref.drive);
+    } else if (settings_.SaveSelected) {
+        for (std::size_t i = 0; i < settings_.SelectedDrives.size(); i += 2)
+            windows_->PlayListForm->AddDrive(settings_.SelectedDrives.substr(i, 2));
+    }
+    if (settings_.StayOnTop) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        setVisible(shown);
+    }
+}
+
+void TQvpMainFrm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+    // The other windows close with the main one.
+    if (windows_)
+        for (QWidget* w : windows_->All())
+            w->hide();
+    QCoreApplication::quit();
+}
+
+void TQvpMainFrm::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    player_->Stop();
+    SaveSettings();
+    if (tray_)
+        tray_->hide();
+}
+
+void TQvpMainFrm::SaveSettings()
+{
+    settings_.Form = {y(), x(), width(), height()};
+    TakePlayerSettings(*player_, settings_);
+    if (windows_) {
+        windows_->TakePlaces(settings_);
+        windows_->TakeShown(settings_);
+    }
+    TKsFastIniWriter writer(paths_.mainIni);
+    WriteMainSettings(writer, settings_);
+    writer.Save();
+    WriteDriveIni(paths_.driveIni, *player_, extras_);
+}
+
+} // namespace vantrel

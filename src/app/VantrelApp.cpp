@@ -1,0 +1,135 @@
+#include "app/VantrelApp.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+#include "DriveSession.h"
+#include "app/AppPaths.h"
+#include "app/AppWindows.h"
+#include "app/QvpMainFrm.h"
+#include "app/StartupArgs.h"
+#include "platform/SingleInstance.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantrel [--image FILE [--drive-option TEXT]] [D:\\TrackNN.cda]\n"
+    "Vantrel CD Player: plays audio CDs and disc images.\n"
+    "  --image FILE          put a disc image (.cue, .ccd) into an emulated drive\n"
+    "  --drive-option TEXT   the emulated drive's options (key=value,...)\n"
+    "  D:\\Track05.cda        load drive D: and play its track 5\n"
+    "  --help, --version     print this or the version and exit\n"
+    "Settings: beside the program when its folder is writable, else $XDG_CONFIG_HOME/vantrel\n"
+    "(VANTREL_SETTINGS_DIR names another folder).\n";
+
+// SIGTERM and SIGINT become a byte on a socket that the event loop reads: the handler
+// itself does nothing else, as a signal handler must.
+int gSignalSocket[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalSocket[1], &byte, 1);
+}
+
+// Owns the socket pair and the handlers for as long as the event loop runs.
+class SignalsToClose {
+public:
+    explicit SignalsToClose(QWidget& mainWindow)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalSocket) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(gSignalSocket[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, &mainWindow, [&mainWindow] {
+            char byte;
+            [[maybe_unused]] const ssize_t n = ::read(gSignalSocket[0], &byte, 1);
+            mainWindow.close();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+        ::sigaction(SIGINT, &action, &oldInt_);
+    }
+    ~SignalsToClose()
+    {
+        if (!notifier_)
+            return;
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        notifier_.reset();
+        ::close(gSignalSocket[0]);
+        ::close(gSignalSocket[1]);
+        gSignalSocket[0] = gSignalSocket[1] = -1;
+    }
+    SignalsToClose(const SignalsToClose&) = delete;
+    SignalsToClose& operator=(const SignalsToClose&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction oldTerm_ {}, oldInt_ {};
+};
+
+} // namespace
+
+int RunVantrel(int argc, char** argv)
+{
+    std::vector<std::string> list(argv + 1, argv + argc);
+    const TStartupArgs args = ParseStartupArgs(list);
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::puts("vantrel " VANTREL_VERSION);
+        return 0;
+    }
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "vantrel: %s\n%s", args.error.c_str(), kUsage);
+        return 2;
+    }
+
+    const TAppPaths paths = ResolveAppPaths();
+    const TEarlySettings early = ReadEarlySettings(paths.mainIni);
+    // Another copy holds the lock: without "MultiInstance" this one ends before any window.
+    platform::SingleInstance instance("MORVANE_QVPLAYER");
+    if (!instance.Acquired() && !early.multiInstance)
+        return 1;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel CD Player"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+
+    cli::DriveSession session;
+    std::string error;
+    if (!session.Open(args.image, args.driveOption, error)) {
+        std::fprintf(stderr, "vantrel: %s\n", error.c_str());
+        return 2;
+    }
+
+    TQvpMainFrm mainForm(paths, session, args);
+    TAppWindows windows;
+    windows.Create(mainForm.Player());
+    mainForm.SetWindows(&windows);
+    for (ILangWindow* window : windows.InLanguageOrder())
+        window->ApplyLanguage(mainForm.Texts());
+
+    SignalsToClose closeOnSignal(mainForm);
+    if (!early.atRun)
+        mainForm.show();
+    QTimer::singleShot(0, &mainForm, [&mainForm] { mainForm.DeferredStartup(); });
+    return QApplication::exec();
+}
+
+} // namespace vantrel
