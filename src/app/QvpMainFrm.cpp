@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QSlider>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -291,6 +292,16 @@ void TQvpMainFrm::BuildToolBar()
     QToolBar* bar = addToolBar(QStringLiteral("Play"));
     bar->setObjectName(QStringLiteral("ToolBar"));
     bar->setMovable(false);
+    // Tool buttons show icons; their captions stay as hints.
+    static const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
+        {"PlayPrev", QStyle::SP_MediaSkipBackward},   {"PlayPlay", QStyle::SP_MediaPlay},
+        {"PlayPause", QStyle::SP_MediaPause},         {"PlayStop", QStyle::SP_MediaStop},
+        {"PlayNext", QStyle::SP_MediaSkipForward},    {"Eject", QStyle::SP_ArrowUp},
+        {"FileHide", QStyle::SP_TitleBarMinButton},   {"FileList", QStyle::SP_FileDialogDetailedView},
+        {"FileEqalizer", QStyle::SP_MediaVolume},     {"FileLyrics", QStyle::SP_FileDialogContentsView},
+        {"FileSpeed", QStyle::SP_MediaSeekForward},   {"FileCdg", QStyle::SP_DesktopIcon}};
+    for (const auto& [key, icon] : kIcons)
+        Action(key)->setIcon(style()->standardIcon(icon));
     for (const char* key : {"PlayPrev", "PlayPlay", "PlayPause", "PlayStop", "PlayNext", "Eject"})
         bar->addAction(Action(key));
     bar->addSeparator();

@@ -1,0 +1,260 @@
+// The windows started as the program starts them, on the offscreen platform: their texts
+// from the language table, a language change at run time, and what closing writes.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <set>
+
+#include "DriveSession.h"
+#include "app/AppWindows.h"
+#include "app/QvpMainFrm.h"
+#include "common/TempDir.h"
+#include "vdrive/DiscMaker.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kShare = APP_SHARE_DIR;
+
+// Every text a person can see in a window: title, menus, actions and hints, buttons, labels.
+std::set<QString> TextsOf(QWidget& w)
+{
+    std::set<QString> texts{w.windowTitle()};
+    for (QAction* a : w.findChildren<QAction*>())
+        texts.insert({a->text(), a->toolTip()});
+    for (QMenu* m : w.findChildren<QMenu*>())
+        texts.insert(m->title());
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
+        texts.insert(b->text());
+    for (QLabel* l : w.findChildren<QLabel*>())
+        texts.insert(l->text());
+    for (QWidget* c : w.findChildren<QWidget*>())
+        texts.insert(c->toolTip());
+    return texts;
+}
+
+// The program's folder (language files), its settings folder and a demo disc.
+class AppFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "app_ui_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        fs::create_directories(dir.File("bin"));
+        for (const char* f : {"English.elf", "Japanese.elf"})
+            fs::copy_file(kShare + "/" + f, dir.File("bin/") + f);
+        paths.exeDir = paths.shareDir = dir.File("bin");
+        paths.settingsDir = dir.File("conf");
+        fs::create_directories(paths.settingsDir);
+        paths.mainIni = dir.File("conf/vantrel.ini");
+        paths.driveIni = dir.File("conf/Drive.ini");
+        vdrive::DiscPlan plan;
+        std::string error, image;
+        fs::create_directories(dir.File("disc"));
+        ASSERT_TRUE(vdrive::ParseDiscPlan("disc title=\"Demo\"\ntrack length=00:04:00\ntrack length=00:03:00", plan, error));
+        ASSERT_TRUE(vdrive::MakeDisc(plan, dir.File("disc"), image, error)) << error;
+        ASSERT_TRUE(session.Open(image, "", error)) << error;
+        ::setenv("LANG", "C", 1);
+    }
+
+    // Starts the windows as the program does, up to the end of the deferred start-up.
+    void Start(TStartupArgs args = {})
+    {
+        main = std::make_unique<TQvpMainFrm>(paths, session, std::move(args));
+        windows = std::make_unique<TAppWindows>();
+        windows->Create(main->Player());
+        main->SetWindows(windows.get());
+        for (ILangWindow* w : windows->InLanguageOrder())
+            w->ApplyLanguage(main->Texts());
+        main->show();
+        main->DeferredStartup();
+        QApplication::processEvents();
+    }
+
+    std::vector<std::pair<QWidget*, ILangWindow*>> AllWindows() const
+    {
+        std::vector<std::pair<QWidget*, ILangWindow*>> all{{main.get(), main.get()}};
+        const auto widgets = windows->All();
+        for (QWidget* w : widgets)
+            all.emplace_back(w, dynamic_cast<ILangWindow*>(w));
+        return all;
+    }
+
+    // Each window shows each text bound to it, as the loaded table has it.
+    void ExpectEveryBoundTextShown(const TLanguageTexts& texts)
+    {
+        for (const auto& [widget, lang] : AllWindows()) {
+            const auto shown = TextsOf(*widget);
+            for (const auto& b : lang->LanguageBindings().Bindings())
+                EXPECT_TRUE(shown.count(Caption(texts, b.section, b.key)))
+                    << widget->objectName().toStdString() << ": " << b.section << "/" << b.key << " = "
+                    << texts.Display(b.section, b.key);
+        }
+    }
+
+    void Screenshot(const std::string& name)
+    {
+        QDir().mkpath(QStringLiteral(SCREENS_DIR));
+        main->grab().save(QString::fromStdString(std::string(SCREENS_DIR) + "/" + name));
+        QMenu* menu = main->findChild<QMenu*>(QStringLiteral("Play"));
+        menu->popup(main->mapToGlobal(QPoint(0, 0)));
+        QApplication::processEvents();
+        menu->grab().save(QString::fromStdString(std::string(SCREENS_DIR) + "/menu-" + name));
+        menu->hide();
+    }
+
+    testing::TempDir dir;
+    TAppPaths paths;
+    cli::DriveSession session;
+    std::unique_ptr<TQvpMainFrm> main;
+    std::unique_ptr<TAppWindows> windows;
+};
+
+TEST_F(AppFixture, EveryTextOfTheMainFormAndEachWindowsOwnShowsWhereItBelongs)
+{
+    Start();
+    ASSERT_TRUE(main->StartupDone());
+    EXPECT_EQ(main->Texts().Path(), dir.File("bin") + "/English.elf");
+    const TLanguageTexts& texts = main->Texts();
+    ExpectEveryBoundTextShown(texts);
+
+    // Every binding names a text of the table, and the main window owns its whole section.
+    std::set<std::pair<std::string, std::string>> bound;
+    for (const auto& [widget, lang] : AllWindows())
+        for (const auto& b : lang->LanguageBindings().Bindings())
+            bound.emplace(b.section, b.key);
+    std::set<std::pair<std::string, std::string>> table;
+    for (const auto& e : BuiltInLanguageTable())
+        table.emplace(e.section, e.key);
+    for (const auto& key : bound)
+        EXPECT_TRUE(table.count(key)) << key.first << "/" << key.second << " is not in the table";
+    const auto mainTexts = TextsOf(*main);
+    for (const auto& e : BuiltInLanguageTable()) {
+        if (e.section == "MainForm") {
+            EXPECT_TRUE(mainTexts.count(QString::fromUtf8(e.text.data(), static_cast<int>(e.text.size()))))
+                << "MainForm/" << e.key;
+        }
+    }
+    // The dialogs have OK and Cancel, the About box OK alone.
+    for (QWidget* dialog : {static_cast<QWidget*>(windows->GenSetDlg.get()), static_cast<QWidget*>(windows->OutSetDlg.get())}) {
+        EXPECT_TRUE(TextsOf(*dialog).count(QStringLiteral("&OK")));
+        EXPECT_TRUE(TextsOf(*dialog).count(QStringLiteral("&Cancel")));
+    }
+    Screenshot("main-English.png");
+}
+
+TEST_F(AppFixture, SwitchingToJapaneseAtRunTimeChangesEveryOpenWindow)
+{
+    Start();
+    windows->PlayListForm->show();
+    windows->EqForm->show();
+    // The language menu lists the files found, and choosing one loads it.
+    QAction* japanese = nullptr;
+    for (QAction* a : main->LanguageMenu()->actions())
+        if (a->text() == QStringLiteral("&Japanese"))
+            japanese = a;
+    ASSERT_NE(japanese, nullptr);
+    japanese->trigger();
+    EXPECT_EQ(main->Texts().Path(), dir.File("bin") + "/Japanese.elf");
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Vantrel CD Player"));
+    EXPECT_EQ(windows->PlayListForm->windowTitle(), QStringLiteral("トラックセレクタ"));
+    EXPECT_EQ(main->Action("PlayStop")->text(), Caption(main->Texts(), "MainForm", "PlayStop"));
+    EXPECT_NE(main->Action("PlayStop")->text(), QStringLiteral("St&op"));
+    ExpectEveryBoundTextShown(main->Texts());
+    EXPECT_EQ(windows->EqForm->font().family(), QStringLiteral("IPAGothic"));
+    Screenshot("main-Japanese.png");
+
+    // The default command brings back the built-in English.
+    main->Action("FileLangDef")->trigger();
+    EXPECT_EQ(windows->PlayListForm->windowTitle(), QStringLiteral("Track Selector"));
+    EXPECT_EQ(main->Texts().Path(), "");
+}
+
+std::string ShiftJisOf(std::string utf8)
+{
+    utf8.replace(utf8.find("Charset=DEFAULT_CHARSET"), 23, "Charset=SHIFTJIS_CHARSET");
+    iconv_t cd = ::iconv_open("CP932", "UTF-8");
+    std::string out(utf8.size() * 2, '\0');
+    char* in = utf8.data();
+    char* dst = out.data();
+    std::size_t inLeft = utf8.size(), outLeft = out.size();
+    ::iconv(cd, &in, &inLeft, &dst, &outLeft);
+    ::iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST_F(AppFixture, AShiftJisLanguageFileShowsTheSameCaptionsAsItsUtf8Twin)
+{
+    Start();
+    main->ChangeLanguage(dir.File("bin/Japanese.elf"));
+    std::vector<std::set<QString>> utf8;
+    for (const auto& [widget, lang] : AllWindows())
+        utf8.push_back(TextsOf(*widget));
+    main->ChangeLanguage(dir.Write("bin/Nihongo.elf", ShiftJisOf(testing::TempDir::Read(dir.File("bin/Japanese.elf")))));
+    ASSERT_EQ(main->Texts().Font().Charset, 128);
+    std::size_t i = 0;
+    for (const auto& [widget, lang] : AllWindows())
+        EXPECT_EQ(TextsOf(*widget), utf8[i++]) << widget->objectName().toStdString();
+}
+
+TEST_F(AppFixture, AFileWithOnlyTheOkButtonChangesTheOkButtonsAndNothingElse)
+{
+    Start();
+    std::vector<std::set<QString>> before;
+    for (const auto& [widget, lang] : AllWindows())
+        before.push_back(TextsOf(*widget));
+    main->ChangeLanguage(dir.Write("bin/Ok.elf", "[General]\r\nOKBtn=&Ja\r\n"));
+    std::size_t i = 0;
+    for (const auto& [widget, lang] : AllWindows()) {
+        auto after = TextsOf(*widget);
+        auto expected = before[i++];
+        if (expected.erase(QStringLiteral("&OK")))
+            expected.insert(QStringLiteral("&Ja"));
+        EXPECT_EQ(after, expected) << widget->objectName().toStdString();
+    }
+    EXPECT_TRUE(TextsOf(*windows->NormSetDlg).count(QStringLiteral("&Ja")));
+}
+
+TEST_F(AppFixture, ClosingWritesBothFilesWithTheWindowsAsTheyWere)
+{
+    dir.Write("conf/vantrel.ini", "[Showed]\r\nEqualizer=True\r\n[Playback]\r\nMode=2\r\n[ListForm]\r\nTop=40\r\nLeft=50\r\n");
+    Start();
+    EXPECT_TRUE(windows->EqForm->isVisible()) << "the saved visibility is restored";
+    EXPECT_FALSE(windows->PlayListForm->isVisible());
+    EXPECT_TRUE(main->Action("PlayRandom")->isChecked());
+    main->Action("FileList")->trigger();
+    main->Action("FileEqalizer")->trigger();
+    main->Action("PlayRepeat")->trigger();
+    main->Action("EfeLeft")->trigger();
+    main->close();
+
+    const std::string ini = testing::TempDir::Read(paths.mainIni);
+    EXPECT_NE(ini.find("[Showed]\r\nListForm=True\r\nLyricsForm=False\r\nEqualizer=False\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[Playback]\r\nMode=2\r\nRepeat=True\r\nReverse=False\r\nStereo=1\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("[ListForm]\r\nTop=40\r\nLeft=50\r\n"), std::string::npos);
+    const std::string drives = testing::TempDir::Read(paths.driveIni);
+    EXPECT_NE(drives.find("[" + session.ImageLetter() + "]\r\nPlayMode=1\r\n"), std::string::npos) << drives;
+}
+
+} // namespace
+} // namespace vantrel
