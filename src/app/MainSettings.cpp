@@ -421,9 +421,14 @@ TEarlySettings ReadEarlySettings(const std::string& file)
 }
 
 // The index of the device with this name; no match (or "0") picks device 0.
-std::uint32_t DeviceIndexOf(const std::string& name, int count, std::string (*nameOf)(int))
+std::uint32_t DeviceIndexOf(const std::string& name, int (*count)(), std::string (*nameOf)(int))
 {
-    for (int i = 0; i < count; ++i)
+    // "0" is the first run's setting: the system's default device, found without asking the
+    // sound system for its list.
+    if (name == "0")
+        return 0;
+    const int n = count();
+    for (int i = 0; i < n; ++i)
         if (nameOf(i) == name)
             return static_cast<std::uint32_t>(i);
     return 0;
@@ -461,7 +466,7 @@ void ApplyPlayerSettings(const TMainSettings& s, TKsCdPlayer& player)
     player.DeEmphasize = s.DeEmphasize;
     player.SetInternalFormat(static_cast<std::int32_t>(s.InternalFormat));
     player.SetOutputMode(static_cast<std::uint8_t>(s.OutputMode));
-    player.SetWaveDevIndex(DeviceIndexOf(s.WaveDevice, TKsCdPlayer::GetWaveOutNumDevs(), &TKsCdPlayer::GetWaveOutDevName));
+    player.SetWaveDevIndex(DeviceIndexOf(s.WaveDevice, &TKsCdPlayer::GetWaveOutNumDevs, &TKsCdPlayer::GetWaveOutDevName));
     player.SetWaveOutputFormat(static_cast<std::int32_t>(s.WaveOutputFormat));
     player.SetWaveOutputExtensible(s.WaveOutputExtensible);
     player.SetWaveAc3Enabled(s.Ac3PathThrough);

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "DriveSession.h"
 #include "app/AppPaths.h"
@@ -128,7 +129,14 @@ int RunVantrel(int argc, char** argv)
     SignalsToClose closeOnSignal(mainForm);
     if (!early.atRun)
         mainForm.show();
-    QTimer::singleShot(0, &mainForm, [&mainForm] { mainForm.DeferredStartup(); });
+    // VANTREL_QUIT_WHEN_SHOWN: leave at once after the start-up, writing nothing (the
+    // start-up benchmark times exec to a shown main window this way).
+    const bool quitWhenShown = std::getenv("VANTREL_QUIT_WHEN_SHOWN") != nullptr;
+    QTimer::singleShot(0, &mainForm, [&mainForm, quitWhenShown] {
+        mainForm.DeferredStartup();
+        if (quitWhenShown)
+            QCoreApplication::exit(0);
+    });
     return QApplication::exec();
 }
 
