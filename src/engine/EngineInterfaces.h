@@ -86,8 +86,9 @@ public:
     virtual bool IsDoorOpen(std::uint32_t deviceId, bool& open) = 0;
     virtual bool SetDoor(std::uint32_t deviceId, bool open) = 0;
     // The disc as the device reports it (the table-of-contents reads): its media
-    // identity as text, the track count, each track's absolute start and its length, and
-    // whether a track is audio. Tracks count from 1. A device that cannot tell fails.
+    // identity as decimal text, the track count, each track's absolute start and its exact
+    // length (the last track's ends at the lead-out), and whether a track is audio. Tracks
+    // count from 1. A device that cannot tell fails.
     virtual bool MediaIdentity(std::uint32_t, std::string&) { return false; }
     virtual bool TrackCount(std::uint32_t, int&) { return false; }
     virtual bool TrackStart(std::uint32_t, int, TCdAddress&) { return false; }

@@ -324,9 +324,9 @@ std::uint32_t ReadTocMci(ICdAudio& device, std::uint32_t deviceId, TCdToc& toc, 
     TCdAddress length;
     if (!device.TrackLength(deviceId, count, length))
         return 0;
-    // The device reports the last track one frame short.
+    // The device reports the last track's exact length, from the drive's own lead-out.
     TCdTrackEntry& last = toc.tracks[count - 1];
-    toc.leadOut = FramesToCdAddress(Frames(last.start) + Frames(length) + 1);
+    toc.leadOut = FramesToCdAddress(Frames(last.start) + Frames(length));
     last.end = last.endBeforeGap = toc.leadOut;
     return ComputeCddbId(toc);
 }

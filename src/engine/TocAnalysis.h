@@ -115,7 +115,7 @@ TSearchResult GetTrackStartPos(const TQReader& read, std::uint8_t& control, std:
 
 // ---- the CD-audio device ----
 
-// Fills toc from an open CD-audio device (tracks, data flags, the lead-out one frame past
+// Fills toc from an open CD-audio device (tracks, data flags, the lead-out at the end of
 // the last track's length) and returns its CDDB identifier, or 0 when a query fails.
 // identity: the low 32 bits of the media identity, 0 when it is not a decimal number.
 std::uint32_t ReadTocMci(ICdAudio& device, std::uint32_t deviceId, TCdToc& toc, std::uint32_t& identity);

@@ -459,7 +459,7 @@ TEST(TocAnalysis, ProgressCountsStepsAndFillsTheBar)
 class DiscInfoTest : public testing::PlayerTest {
 protected:
     // The CD-audio device's disc: two tracks at 00:02:00 and 01:00:00, the second 02:00:00
-    // long as the device reports it (one frame short), the second a data track.
+    // long and a data track.
     void DeviceDisc(const std::string& identity, std::uint32_t serial)
     {
         ON_CALL(*cd, MediaIdentity).WillByDefault(DoAll(SetArgReferee<1>(identity), Return(true)));
@@ -470,7 +470,7 @@ protected:
         ON_CALL(*cd, TrackIsAudio(_, 1, _)).WillByDefault(DoAll(SetArgReferee<2>(true), Return(true)));
         ON_CALL(*cd, TrackIsAudio(_, 2, _)).WillByDefault(DoAll(SetArgReferee<2>(false), Return(true)));
         ON_CALL(*cd, TrackLength(_, 2, _))
-            .WillByDefault(DoAll(SetArgReferee<2>(TCdAddress{0, 1, 59, 74}), Return(true)));
+            .WillByDefault(DoAll(SetArgReferee<2>(TCdAddress{0, 2, 0, 0}), Return(true)));
         ON_CALL(*cd, VolumeSerial).WillByDefault(Return(serial));
     }
 };
@@ -494,7 +494,7 @@ TEST_F(DiscInfoTest, WithoutScsiTheDeviceTableAndIdentityAreUsed)
         ASSERT_EQ(toc.trackCount, 2);
         EXPECT_EQ(F(toc.tracks[0].end), 4500);
         EXPECT_EQ(toc.tracks[1].dataTrack, 1);
-        EXPECT_EQ(F(toc.leadOut), 4500 + 8999 + 1) << "the device's length is one frame short";
+        EXPECT_EQ(F(toc.leadOut), 4500 + 9000) << "the last track's start and length";
         EXPECT_EQ(F(toc.tracks[1].end), F(toc.leadOut));
         EXPECT_EQ(toc.sessionCount, 0);
         EXPECT_EQ(params.CdPlayerId, c.cdPlayerId);
