@@ -913,6 +913,10 @@ int TKsCdPlayer::GetReadSppeds(int index, int size, std::uint32_t* speeds)
     Transport transport;
     if (!ValidDrive(index) || !engines_.commands || !PickTransport(index, transport))
         return 0;
+    // The list is made of SET CD SPEED and MODE SENSE: a drive whose mode commands are
+    // switched off (a negative type) is sent neither and has no list.
+    if (drive_[index].ModeCmdType < 0)
+        return 0;
     return engines_.commands->GetReadSpeeds(index, transport, drive_[index].ModeCmdType, size, speeds);
 }
 

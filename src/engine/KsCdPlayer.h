@@ -245,6 +245,8 @@ public:
         return false;
     }
     bool ForceDiscAccess();
+    // The drive's read speeds in kB/s, at most size of them; none while its mode commands
+    // are off (a negative ModeCmdType), and then nothing is sent to it.
     int GetReadSppeds(int index, int size, std::uint32_t* speeds);
 
     // Settings handed to a playing engine.
