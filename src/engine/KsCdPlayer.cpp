@@ -1097,8 +1097,14 @@ void TKsCdPlayer::TimerProc()
         break;
     }
     elapsed_ = elapsed_.load() + increment; // only this thread adds; the others set
-    if (!suppressTime_)
+    if (suppressTime_)
+        return;
+    // The handler is the application's: whatever it throws stays here, since an exception
+    // leaving the timer's thread would end the process, and the next tick comes anyway.
+    try {
         RaiseTimeCount(GetTime());
+    } catch (...) {
+    }
 }
 
 void TKsCdPlayer::DcdInProc(int code, std::intptr_t param, void* context)

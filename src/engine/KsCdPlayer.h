@@ -425,6 +425,8 @@ public:
     }
     void SetInterval(std::uint32_t ms);
     std::int32_t GetTime() const;
+    // One tick, on the timer's thread: moves the elapsed time on and raises OnTimeCount,
+    // swallowing whatever its handler throws.
     void TimerProc();
 
     // The engines' notification function; context is the component.
