@@ -8,7 +8,6 @@ namespace {
 
 constexpr float kPi = 3.141592f; // the taps were always designed with this value
 constexpr int kHalfLength = 12;  // taps -12 .. 12 around the centre
-constexpr float kStopbandDb = 40.0f;
 
 // Kaiser's beta for a stopband attenuation in dB.
 float KaiserBeta(float attenuation)
@@ -36,7 +35,7 @@ float BesselI0(float x)
 
 CFIRFilter::CFIRFilter() : taps_(kTapCount, 0.0f) {}
 
-void CFIRFilter::Design(float rate, float passEdge, float stopEdge)
+void CFIRFilter::Design(float rate, float passEdge, float stopEdge, float stopbandDb)
 {
     halfRate_ = rate / 2.0f;
     passEdge_ = passEdge;
@@ -44,7 +43,7 @@ void CFIRFilter::Design(float rate, float passEdge, float stopEdge)
     taps_.assign(static_cast<std::size_t>(tapCount_), 0.0f);
 
     const float cutoff = (passEdge_ / halfRate_ * kPi + stopEdge_ / halfRate_ * kPi) / 2.0f;
-    const float beta = KaiserBeta(kStopbandDb);
+    const float beta = KaiserBeta(stopbandDb);
     const float i0Beta = BesselI0(beta);
     for (int i = -kHalfLength; i <= kHalfLength; ++i) {
         const float r = static_cast<float>(i) / static_cast<float>(kHalfLength);

@@ -1,5 +1,6 @@
 // The low-pass kernel of the rate converter: a 25-tap windowed sinc (Kaiser window, 40 dB
-// stopband) whose cutoff lies halfway between a passband and a stopband edge. It only
+// stopband unless asked for another) whose cutoff lies halfway between a passband and a
+// stopband edge. It only
 // designs coefficients; applying them, and at which positions, is the rate converter's job.
 #pragma once
 
@@ -17,9 +18,12 @@ public:
     CFIRFilter();
     virtual ~CFIRFilter() = default;
 
+    static constexpr float kStopbandDb = 40.0f;
+
     // Designs for a sampling rate and the two edges in Hz; the cutoff, in radians per
-    // sample, is pi * (passEdge + stopEdge) / rate.
-    void Design(float rate, float passEdge, float stopEdge);
+    // sample, is pi * (passEdge + stopEdge) / rate. The window is Kaiser's for the given
+    // stopband attenuation in dB.
+    void Design(float rate, float passEdge, float stopEdge, float stopbandDb = kStopbandDb);
 
     int GetTapCount() const { return tapCount_; }
     // Copies GetTapCount() coefficients to dst, the centre tap at index 12.

@@ -8,6 +8,11 @@
 namespace vantrel {
 namespace {
 
+// Speeding up, what the stopband lets through folds back into the band: the plain 40 dB
+// window leaves side lobes of about -46 dB there, this one keeps them below -55 dB at the
+// price of a slightly wider transition.
+constexpr float kSpeedUpStopbandDb = 50.0f;
+
 constexpr double kFixedOne = 4294967296.0; // 2^32: one frame in the fixed-point position
 constexpr double kMinRatio = 1.0 / 65536.0;
 constexpr double kMaxRatio = 65536.0;
@@ -74,10 +79,15 @@ bool CRateConverter::SetRatio(double s)
 
 void CRateConverter::Redesign()
 {
+    // The kernel runs over input frames, its cutoff at 0.85 pi * min(s, 1 / s). Speeding up
+    // (s > 1) reads s input frames per output frame, so the output's Nyquist frequency is
+    // the input's divided by s: the cutoff comes down by 1 / s, or the treble above it
+    // folds back into the band as alias. Slowing down (s < 1) has always scaled it by s.
     const float rate = static_cast<float>(sampleRate_);
     const float scaled = static_cast<float>(sampleRate_ / ratio_);
     const float fmin = std::min(rate, scaled);
-    filter_.Design(scaled, 0.35f * fmin, 0.5f * fmin);
+    const float stopbandDb = ratio_ > 1.0 ? kSpeedUpStopbandDb : CFIRFilter::kStopbandDb;
+    filter_.Design(std::max(rate, scaled), 0.35f * fmin, 0.5f * fmin, stopbandDb);
     filter_.GetTaps(kernel_.data());
     for (int j = 0; j + 1 < kTapCount; ++j)
         slope_[j] = kernel_[j + 1] - kernel_[j];

@@ -13,7 +13,9 @@
 
 namespace vantrel {
 
-// The kernel is designed once per change of factor, never per chunk. Each output is centred
+// The kernel is designed once per change of factor, never per chunk: a low-pass at
+// 0.85 pi * min(s, 1 / s) radians per input frame. Speeding up, that is 0.85 of the output's
+// Nyquist frequency, so that the treble does not fold back as alias. Each output is centred
 // on the input at its read position (one step of s after the one before) delayed by 14 frames:
 // the kernel's centre sits 12 frames into the 26 of history.
 //

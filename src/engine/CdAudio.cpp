@@ -3,6 +3,9 @@
 #include "drive/CdToc.h"
 #include "drive/KsCdCommands.h"
 
+#include <algorithm>
+#include <string>
+
 namespace vantrel {
 
 // The component reads the device's notices by the interface's codes.
@@ -18,6 +21,24 @@ constexpr std::uint8_t kNotReady = 0x02, kMediumNotPresent = 0x3A, kTrayClosed =
 std::int64_t Frames(TCdAddress address)
 {
     return AddressToFrames(address);
+}
+
+// The device's table in the normal form READ TOC gives: the lead-out also in the entry
+// after the last track, so that the identifier comes out as from a SCSI table.
+TCdToc TableOf(const platform::CdAudioToc& read)
+{
+    TCdToc toc{};
+    const int count = std::min(read.TrackCount(), kMaxTracks);
+    toc.firstTrack = static_cast<std::uint8_t>(read.firstTrack);
+    toc.lastTrack = static_cast<std::uint8_t>(read.firstTrack + count - 1);
+    toc.trackCount = static_cast<std::uint8_t>(count);
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        toc.tracks[i].start = FramesToCdAddress(read.starts[at]);
+        toc.tracks[i].dataTrack = read.audio[at] ? 0 : 1;
+    }
+    toc.tracks[count].start = toc.leadOut = FramesToCdAddress(read.leadOut);
+    return toc;
 }
 
 } // namespace
@@ -112,19 +133,21 @@ bool TScsiCdAudioDrive::SetTray(bool open)
 
 TCdAudio::TCdAudio(TDriveSystem& system, std::chrono::milliseconds poll) : system_(system), poll_(poll) {}
 
-bool TCdAudio::Open(const std::string& letter, std::uint32_t& deviceId)
+std::unique_ptr<platform::ICdAudioDrive> TCdAudio::DriveFor(const std::string& letter)
 {
     const LetterDrive* found = system_.Spti().Find(letter);
     if (!found)
-        return false;
-    std::unique_ptr<platform::ICdAudioDrive> drive;
-    if (found->device) {
-        TKsCdRom rom;
-        rom.DriveLetter = letter;
-        drive = std::make_unique<TScsiCdAudioDrive>(system_.Spti(), rom);
-    } else {
-        drive = platform::OpenCdromDrive(found->node);
-    }
+        return nullptr;
+    if (!found->device)
+        return platform::OpenCdromDrive(found->node);
+    TKsCdRom rom;
+    rom.DriveLetter = letter;
+    return std::make_unique<TScsiCdAudioDrive>(system_.Spti(), rom);
+}
+
+bool TCdAudio::Open(const std::string& letter, std::uint32_t& deviceId)
+{
+    std::unique_ptr<platform::ICdAudioDrive> drive = DriveFor(letter);
     if (!drive)
         return false;
     const std::uint32_t id = nextId_++;
@@ -190,10 +213,20 @@ bool TCdAudio::SetDoor(std::uint32_t deviceId, bool open)
 bool TCdAudio::MediaIdentity(std::uint32_t deviceId, std::string& identity)
 {
     platform::CdAudioDevice* device = Device(deviceId);
-    if (!device)
+    platform::CdAudioToc toc;
+    if (!device || !device->ReadToc(toc) || toc.TrackCount() == 0)
         return false;
-    identity = device->MediaIdentity();
-    return !identity.empty();
+    identity = std::to_string(ComputeCdPlayerId(TableOf(toc)));
+    return true;
+}
+
+std::uint32_t TCdAudio::VolumeSerial(const std::string& letter)
+{
+    const std::unique_ptr<platform::ICdAudioDrive> drive = DriveFor(letter);
+    platform::CdAudioToc toc;
+    if (!drive || !drive->ReadToc(toc) || toc.TrackCount() == 0)
+        return 0;
+    return ComputeCdPlayerId(TableOf(toc));
 }
 
 bool TCdAudio::TrackCount(std::uint32_t deviceId, int& count)

@@ -56,19 +56,27 @@ public:
     bool Position(std::uint32_t deviceId, TCdAddress& position) override;
     bool IsDoorOpen(std::uint32_t deviceId, bool& open) override;
     bool SetDoor(std::uint32_t deviceId, bool open) override;
-    // The disc through the device; tracks by their numbers on the disc, lengths as
-    // minute-second-frame durations. The volume serial is left to the file system side.
+    // The disc through the device; tracks by their numbers on the disc, lengths exact (the
+    // last track ends at the lead-out). The identity is the CD Player identifier of the
+    // disc's table in decimal.
     bool MediaIdentity(std::uint32_t deviceId, std::string& identity) override;
     bool TrackCount(std::uint32_t deviceId, int& count) override;
     bool TrackStart(std::uint32_t deviceId, int track, TCdAddress& start) override;
     bool TrackLength(std::uint32_t deviceId, int track, TCdAddress& length) override;
     bool TrackIsAudio(std::uint32_t deviceId, int track, bool& audio) override;
+    // An audio disc carries no file system with a serial number of its own: its volume
+    // serial is made from the table of contents, the same sum as the identity. 0 for an
+    // unknown letter or a drive without a readable disc.
+    std::uint32_t VolumeSerial(const std::string& letter) override;
 
     // The open device with every status query and control of its own; null for an
     // identifier that is not open.
     platform::CdAudioDevice* Device(std::uint32_t deviceId);
 
 private:
+    // The drive behind a letter of the letter path; null when there is none or a real
+    // drive's node cannot be opened as a CD-ROM device.
+    std::unique_ptr<platform::ICdAudioDrive> DriveFor(const std::string& letter);
     // The table of contents of an open device and the index of track in it.
     bool Track(std::uint32_t deviceId, int track, platform::CdAudioToc& toc, std::size_t& index);
 

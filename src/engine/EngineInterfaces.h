@@ -34,12 +34,6 @@ public:
     virtual bool SptiAvailable() const = 0; // SPTI can be used at all
 };
 
-// How a Q sub-channel read went. Refused: the drive answered ILLEGAL REQUEST (a data
-// sector for an audio read, the gap between two sessions, a command it lacks), so the
-// drive works but cannot read that frame that way. Failed: anything else (a medium or
-// hardware error, no answer within the time-out): the drive cannot be relied on.
-enum class QRead : std::uint8_t { Ok, Refused, Failed };
-
 // The SCSI operations the component sends to a drive itself. The table-of-contents
 // reads are also called from the analysis worker while the component's thread waits.
 class IDriveCommands {
@@ -62,8 +56,8 @@ public:
     virtual bool ReadCdText(int drive, Transport transport, std::uint8_t* buffer, std::size_t size,
                             std::size_t& length) = 0;
     // The Q of absolute frame `frames` by method 1 (READ CDDA), 2 (READ CD) or 3 (SEEK and
-    // READ SUB-CHANNEL).
-    virtual QRead ReadQ(int drive, Transport transport, int method, std::int64_t frames, TQRecord& record) = 0;
+    // READ SUB-CHANNEL); false when the drive refused or failed the read.
+    virtual bool ReadQ(int drive, Transport transport, int method, std::int64_t frames, TQRecord& record) = 0;
     // Keeps the tray shut while an analysis reads.
     virtual bool LockTray(int drive, Transport transport, bool lock) = 0;
 };
@@ -86,8 +80,9 @@ public:
     virtual bool IsDoorOpen(std::uint32_t deviceId, bool& open) = 0;
     virtual bool SetDoor(std::uint32_t deviceId, bool open) = 0;
     // The disc as the device reports it (the table-of-contents reads): its media
-    // identity as text, the track count, each track's absolute start and its length, and
-    // whether a track is audio. Tracks count from 1. A device that cannot tell fails.
+    // identity as decimal text, the track count, each track's absolute start and its exact
+    // length (the last track's ends at the lead-out), and whether a track is audio. Tracks
+    // count from 1. A device that cannot tell fails.
     virtual bool MediaIdentity(std::uint32_t, std::string&) { return false; }
     virtual bool TrackCount(std::uint32_t, int&) { return false; }
     virtual bool TrackStart(std::uint32_t, int, TCdAddress&) { return false; }

@@ -913,6 +913,10 @@ int TKsCdPlayer::GetReadSppeds(int index, int size, std::uint32_t* speeds)
     Transport transport;
     if (!ValidDrive(index) || !engines_.commands || !PickTransport(index, transport))
         return 0;
+    // The list is made of SET CD SPEED and MODE SENSE: a drive whose mode commands are
+    // switched off (a negative type) is sent neither and has no list.
+    if (drive_[index].ModeCmdType < 0)
+        return 0;
     return engines_.commands->GetReadSpeeds(index, transport, drive_[index].ModeCmdType, size, speeds);
 }
 
@@ -1093,8 +1097,14 @@ void TKsCdPlayer::TimerProc()
         break;
     }
     elapsed_ = elapsed_.load() + increment; // only this thread adds; the others set
-    if (!suppressTime_)
+    if (suppressTime_)
+        return;
+    // The handler is the application's: whatever it throws stays here, since an exception
+    // leaving the timer's thread would end the process, and the next tick comes anyway.
+    try {
         RaiseTimeCount(GetTime());
+    } catch (...) {
+    }
 }
 
 void TKsCdPlayer::DcdInProc(int code, std::intptr_t param, void* context)

@@ -245,6 +245,8 @@ public:
         return false;
     }
     bool ForceDiscAccess();
+    // The drive's read speeds in kB/s, at most size of them; none while its mode commands
+    // are off (a negative ModeCmdType), and then nothing is sent to it.
     int GetReadSppeds(int index, int size, std::uint32_t* speeds);
 
     // Settings handed to a playing engine.
@@ -423,6 +425,8 @@ public:
     }
     void SetInterval(std::uint32_t ms);
     std::int32_t GetTime() const;
+    // One tick, on the timer's thread: moves the elapsed time on and raises OnTimeCount,
+    // swallowing whatever its handler throws.
     void TimerProc();
 
     // The engines' notification function; context is the component.

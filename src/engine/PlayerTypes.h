@@ -26,8 +26,9 @@ constexpr std::int32_t PriorityToThreadPriority(PlayPriorities p)
 {
     return p == ppTimeCritical ? 15 : static_cast<std::int32_t>(p);
 }
-// Back from a stored thread priority; any unknown number reads as the byte 15.
-constexpr std::uint8_t ThreadPriorityToPriority(std::int32_t stored)
+// Back from a stored thread priority to the member it stands for; any unknown number
+// reads as 15.
+constexpr std::int32_t ThreadPriorityToPriority(std::int32_t stored)
 {
     switch (stored) {
     case -2:
@@ -35,9 +36,9 @@ constexpr std::uint8_t ThreadPriorityToPriority(std::int32_t stored)
     case 0:
     case 1:
     case 2:
-        return static_cast<std::uint8_t>(static_cast<std::int8_t>(stored));
+        return stored;
     case 15:
-        return static_cast<std::uint8_t>(ppTimeCritical);
+        return ppTimeCritical;
     default:
         return 15;
     }

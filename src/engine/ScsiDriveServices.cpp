@@ -6,32 +6,6 @@
 
 namespace vantrel {
 
-namespace {
-
-constexpr std::uint8_t kIllegalRequest = 5;
-
-// Passes commands on and keeps the sense of the last one, which a command operation
-// does not hand back.
-class TSenseKeeper : public IScsiTransport {
-public:
-    explicit TSenseKeeper(IScsiTransport& path) : path_(path) {}
-    bool Execute(const TKsCdRom& drive, const ScsiRequest& request, ScsiSense& sense) override
-    {
-        lastOk_ = path_.Execute(drive, request, sense);
-        last_ = sense;
-        return lastOk_;
-    }
-    // The drive answered: the last command went through, or it refused with a reason.
-    bool Refused() const { return lastOk_ || last_.Key() == kIllegalRequest; }
-
-private:
-    IScsiTransport& path_;
-    ScsiSense last_;
-    bool lastOk_ = false;
-};
-
-}  // namespace
-
 std::string TScsiDriveList::Letter(int index) const
 {
     const TKsCdRom* rom = system_.Roms().GetDrive(index);
@@ -121,20 +95,13 @@ bool TScsiDriveCommands::ReadCdText(int drive, Transport transport, std::uint8_t
     return Reach(drive, transport, rom, path) && buffer && ::vantrel::ReadCdText(*path, *rom, buffer, size, length);
 }
 
-QRead TScsiDriveCommands::ReadQ(int drive, Transport transport, int method, std::int64_t frames, TQRecord& record)
+bool TScsiDriveCommands::ReadQ(int drive, Transport transport, int method, std::int64_t frames, TQRecord& record)
 {
     const TKsCdRom* rom;
     IScsiTransport* path;
     record.fill(0);
-    if (method < 1 || method > 3)
-        return QRead::Refused;
-    if (!Reach(drive, transport, rom, path))
-        return QRead::Failed;
-    TSenseKeeper keeper(*path);
-    if (::vantrel::ReadQ(keeper, *rom, method, frames, record))
-        return QRead::Ok;
-    // A command that went through with no Q in its answer counts as a refusal too.
-    return keeper.Refused() ? QRead::Refused : QRead::Failed;
+    return method >= 1 && method <= 3 && Reach(drive, transport, rom, path) &&
+           ::vantrel::ReadQ(*path, *rom, method, frames, record);
 }
 
 bool TScsiDriveCommands::LockTray(int drive, Transport transport, bool lock)

@@ -37,7 +37,7 @@ public:
     bool ReadTocAdvanced(int drive, Transport transport, bool bcd, TCdToc& toc) override;
     bool ReadCdText(int drive, Transport transport, std::uint8_t* buffer, std::size_t size,
                     std::size_t& length) override;
-    QRead ReadQ(int drive, Transport transport, int method, std::int64_t frames, TQRecord& record) override;
+    bool ReadQ(int drive, Transport transport, int method, std::int64_t frames, TQRecord& record) override;
     bool LockTray(int drive, Transport transport, bool lock) override;
 
 private:

@@ -193,17 +193,14 @@ TSearchResult GetIndexZeroPos(const TQReader& read, int method, std::int64_t& ou
     lower = std::max<std::int64_t>(lower, 0);
     TQRecord q{};
     if (method == 0) {
-        bool failed = false;
         for (const int candidate : {1, 2, 3}) {
-            const QRead result = read(candidate, lower, q);
-            if (result == QRead::Ok) {
+            if (read(candidate, lower, q)) {
                 method = candidate;
                 break;
             }
-            failed = failed || result == QRead::Failed;
         }
         if (method == 0)
-            return failed ? TSearchResult::DriveFailed : TSearchResult::NotFound;
+            return TSearchResult::NotFound;
     } else if (method < 1 || method > 3) {
         return TSearchResult::NotFound;
     }
@@ -215,8 +212,8 @@ TSearchResult GetIndexZeroPos(const TQReader& read, int method, std::int64_t& ou
     for (int reads = 0; reads < budget; ++reads) {
         if (status && status->load() == asCancel)
             return TSearchResult::NotFound;
-        if (const QRead result = read(method, probe, q); result != QRead::Ok)
-            return result == QRead::Refused ? TSearchResult::NotFound : TSearchResult::DriveFailed;
+        if (!read(method, probe, q))
+            return TSearchResult::NotFound; // this track keeps its table values
         if (Adr(q) != 1) {
             probe = Nudge(probe, lower, best);
             continue;
@@ -250,10 +247,7 @@ TSearchResult GetTrackStartPos(const TQReader& read, std::uint8_t& control, std:
     for (int attempts = 0; attempts < kSubChannelReads; ++attempts) {
         if (status.load() == asCancel)
             return TSearchResult::NotFound;
-        const QRead result = read(kSubChannelMethod, probe, q);
-        if (result == QRead::Failed)
-            return TSearchResult::DriveFailed;
-        if (result == QRead::Refused)
+        if (!read(kSubChannelMethod, probe, q))
             continue; // the attempt is used up; the same frame is asked again
         if (Adr(q) != 1) {
             probe = Nudge(probe, lower, upper);
@@ -324,9 +318,9 @@ std::uint32_t ReadTocMci(ICdAudio& device, std::uint32_t deviceId, TCdToc& toc, 
     TCdAddress length;
     if (!device.TrackLength(deviceId, count, length))
         return 0;
-    // The device reports the last track one frame short.
+    // The device reports the last track's exact length, from the drive's own lead-out.
     TCdTrackEntry& last = toc.tracks[count - 1];
-    toc.leadOut = FramesToCdAddress(Frames(last.start) + Frames(length) + 1);
+    toc.leadOut = FramesToCdAddress(Frames(last.start) + Frames(length));
     last.end = last.endBeforeGap = toc.leadOut;
     return ComputeCddbId(toc);
 }
@@ -551,10 +545,8 @@ void TKsCdPlayer::AnalyPregap()
         return commands.ReadQ(index, transport, m, frames, q);
     };
 
-    // A drive that stops answering leaves the table as it was read.
-    const TCdToc asRead = *toc;
+    // A search that fails leaves its track as the table has it; the others go on.
     const int count = TocTrackCount(*toc);
-    bool driveFailed = false;
     {
         const TTrayLock lock(commands, index, transport);
         Notify(anTotal, count);
@@ -576,19 +568,11 @@ void TKsCdPlayer::AnalyPregap()
             } else {
                 result = GetIndexZeroPos(read, method, position, upper, lower, entry.trackNumber, &status_);
             }
-            if (result == TSearchResult::DriveFailed) {
-                driveFailed = true;
-                break;
-            }
             if (result == TSearchResult::Found && lower <= position && position <= upper) {
                 entry.preGapStart = FramesToCdAddress(position);
                 toc->tracks[i - 1].endBeforeGap = entry.preGapStart;
             }
         }
-    }
-    if (driveFailed) {
-        *toc = asRead;
-        return FailAnalysis();
     }
     if (status_ == asCancel)
         return Notify(anCancelled);
@@ -654,7 +638,7 @@ void TKsCdPlayer::AnalyToc()
                 if (result == TSearchResult::Found) {
                     starts[t] = t == session.firstTrack ? first : position;
                     controls[t] = control;
-                } else if (result == TSearchResult::DriveFailed || status_ != asCancel) {
+                } else if (status_ != asCancel) {
                     failed = true; // a track without a start makes no table
                     break;
                 }

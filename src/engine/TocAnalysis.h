@@ -93,29 +93,29 @@ private:
 // ---- the Q sub-channel searches ----
 
 // Reads the Q of one absolute frame by method 1 (READ CDDA), 2 (READ CD) or 3 (READ SUB-CHANNEL).
-using TQReader = std::function<QRead(int method, std::int64_t frames, TQRecord& record)>;
+using TQReader = std::function<bool(int method, std::int64_t frames, TQRecord& record)>;
 
 enum class TSearchResult : std::uint8_t {
-    Found,       // out holds the position
-    NotFound,    // the search gave up: a refused read, its read budget, a cancel request
-    DriveFailed, // a read failed outright: the analysis cannot go on
+    Found,    // out holds the position
+    NotFound, // the search gave up: a failed read, its read budget, a cancel request
 };
 
 // Index 0 of track `track` between lower (the previous track's start) and upper (the
 // track's start), absolute frames. Method 0 takes the first method that reads `lower`.
-// Found with upper when the range closes without index 0 in it. With a status, a cancel
-// request (asCancel) ends the search between two reads.
+// Found with upper when the range closes without index 0 in it. A failed read ends the
+// search, and with a status so does a cancel request (asCancel) between two reads.
 TSearchResult GetIndexZeroPos(const TQReader& read, int method, std::int64_t& out, std::int64_t upper,
                               std::int64_t lower, int track, const std::atomic<std::uint8_t>* status);
 
 // Index 1 of track `track` between lower and upper (the session's lead-out), by READ
-// SUB-CHANNEL, with the control nibble its Q reports there.
+// SUB-CHANNEL, with the control nibble its Q reports there. A failed read uses up its
+// attempt and the same frame is asked again.
 TSearchResult GetTrackStartPos(const TQReader& read, std::uint8_t& control, std::int64_t& out, std::int64_t upper,
                                std::int64_t lower, int track, const std::atomic<std::uint8_t>& status);
 
 // ---- the CD-audio device ----
 
-// Fills toc from an open CD-audio device (tracks, data flags, the lead-out one frame past
+// Fills toc from an open CD-audio device (tracks, data flags, the lead-out at the end of
 // the last track's length) and returns its CDDB identifier, or 0 when a query fails.
 // identity: the low 32 bits of the media identity, 0 when it is not a decimal number.
 std::uint32_t ReadTocMci(ICdAudio& device, std::uint32_t deviceId, TCdToc& toc, std::uint32_t& identity);

@@ -5,8 +5,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
 
@@ -428,24 +426,6 @@ bool CdAudioDevice::IsDoorOpen(bool& open)
     std::scoped_lock lock(mutex_);
     open = drive_->Media() == CdMedia::TrayOpen;
     return true;
-}
-
-std::string CdAudioDevice::MediaIdentity()
-{
-    std::scoped_lock lock(mutex_);
-    CdAudioToc toc;
-    if (!drive_->ReadToc(toc) || toc.TrackCount() == 0)
-        return {};
-    std::uint32_t sum = 0;
-    for (const std::int64_t start : toc.starts)
-        sum += static_cast<std::uint32_t>(start / kCdFramesPerMinute) << 16 |
-               static_cast<std::uint32_t>(start / kCdFramesPerSecond % 60) << 8 |
-               static_cast<std::uint32_t>(start % kCdFramesPerSecond);
-    if (toc.TrackCount() < 3)
-        sum += static_cast<std::uint32_t>(toc.leadOut - toc.starts.front());
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(sum));
-    return text;
 }
 
 void CdAudioDevice::Watch()

@@ -1,6 +1,7 @@
 // The system's CD-audio device: a drive that plays a disc through its own analog output,
 // driven as a media device with time formats, play with an end notice posted to a window,
-// stop, pause, status queries, the door and the disc's identity.
+// stop, pause, status queries and the door. The disc's identity is computed above, from
+// the table of contents the device reads.
 //
 // A device reaches its drive through ICdAudioDrive: OpenCdromDrive gives the Linux side
 // (CD-ROM ioctls on /dev/srN); the layers above supply one for an emulated drive.
@@ -131,10 +132,6 @@ public:
     // Stops a play (aborting its notice) and opens the tray, or closes it.
     bool SetDoor(bool open);
     bool IsDoorOpen(bool& open);
-    // The disc's identity: the sum of the tracks' starts packed as minute*65536 +
-    // second*256 + frame, plus the disc's length in frames when it has fewer than three
-    // tracks, in upper-case hexadecimal. Empty without a readable disc.
-    std::string MediaIdentity();
 
 private:
     struct Pending {

@@ -68,11 +68,13 @@ TStereo ConvertWhole(double s, TStereo& in)
 }
 
 // The kernel from its definition, in double with the true pi and the library's Bessel
-// function: a Kaiser-windowed sinc (beta for 40 dB) with its cutoff at 0.85 pi times min(1, s).
+// function: a Kaiser-windowed sinc (beta for 40 dB, for 50 dB when speeding up) with its
+// cutoff at 0.85 pi times min(s, 1 / s).
 std::vector<double> ReferenceKernel(double s)
 {
-    const double cutoff = 0.85 * std::numbers::pi * std::min(1.0, s);
-    const double beta = 0.5842 * std::pow(19.0, 0.4) + 0.07886 * 19.0;
+    const double cutoff = 0.85 * std::numbers::pi * std::min(s, 1.0 / s);
+    const double above21 = s > 1.0 ? 29.0 : 19.0; // the attenuation in dB, minus 21
+    const double beta = 0.5842 * std::pow(above21, 0.4) + 0.07886 * above21;
     std::vector<double> taps(26, 0.0);
     for (int i = -12; i <= 12; ++i) {
         const double w =
@@ -132,7 +134,7 @@ TEST(RateConverter, KeepsKernelAndPositionForTheSameFactorAndRestartsForANewOne)
     EXPECT_EQ(converter.GetFrac(), 0.5f);
     EXPECT_EQ(converter.GetKernel(), kernel);
 
-    EXPECT_TRUE(converter.SetRatio(0.75)); // below 1 the cutoff follows the factor
+    EXPECT_TRUE(converter.SetRatio(0.75)); // another factor, another cutoff
     EXPECT_EQ(converter.GetFrac(), 0.0f);
     EXPECT_NE(converter.GetKernel(), kernel);
 
@@ -280,6 +282,49 @@ TEST(RateConverter, ShiftsASineByTheFactor)
         for (std::size_t i = 100; i < out.left.Size(); ++i)
             peak = std::max(peak, std::abs(out.left[i]));
         EXPECT_NEAR(peak, 10000.0, 150.0) << s;
+    }
+}
+
+// The amplitude of one frequency in output[from .. from + count), by the Goertzel algorithm.
+double ToneAmplitude(const TChannel& channel, std::size_t from, std::size_t count, double frequency, double rate)
+{
+    const double w = 2.0 * std::numbers::pi * frequency / rate;
+    double s1 = 0.0, s2 = 0.0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        const double s0 = channel[i] + 2.0 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(count);
+}
+
+TEST(RateConverter, SpeedingUpFiltersWhatWouldFoldBack)
+{
+    // At 2x a tone of f Hz comes out at 2f; above the Nyquist frequency of 22050 Hz it has
+    // no place and must be filtered out, else it folds back to 44100 - 2f. Measured over
+    // 4410 outputs (10 Hz apart, every frequency here a whole number of cycles).
+    struct Case {
+        double tone, s, measuredAt;
+        double lowestDb, highestDb; // of the output at measuredAt, relative to the tone
+    };
+    const Case cases[] = {
+        {15000.0, 2.0, 14100.0, -200.0, -50.0}, // the alias of 30 kHz
+        {5000.0, 2.0, 10000.0, -0.5, 0.5},      // in the passband: through at its level
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.tone << " Hz at " << c.s << "x");
+        TStereo in = TStereo::Of(wdFloat32S16, 44100, [&](std::size_t i) {
+            return 10000.0 * std::sin(2.0 * std::numbers::pi * c.tone * static_cast<double>(i) / 44100.0);
+        });
+        CRateConverter converter;
+        ASSERT_TRUE(converter.Init(wdFloat32S16, 44100));
+        const TStereo out = ConvertInChunks(converter, c.s, in, std::vector<std::size_t>(100, 588));
+        ASSERT_GE(out.left.Size(), 100u + 4410u);
+        const double level = ToneAmplitude(out.left, 100, 4410, c.measuredAt, 44100.0) / 10000.0;
+        const double db = 20.0 * std::log10(std::max(level, 1e-10));
+        EXPECT_GE(db, c.lowestDb);
+        EXPECT_LE(db, c.highestDb);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "EmulatedPlayer.h"
@@ -194,7 +195,8 @@ TEST(CdAudioDeviceTest, ModeFollowsPlayAndDoor)
     EXPECT_TRUE(open);
     EXPECT_FALSE(d.device->MediaPresent());
     EXPECT_EQ(d.device->NumberOfTracks(), 0);
-    EXPECT_EQ(d.device->MediaIdentity(), "");
+    std::string identity;
+    EXPECT_FALSE(d.cd.MediaIdentity(d.id, identity));
     EXPECT_FALSE(d.device->PlayFrames(kTrack2, kTrack3, nullptr));
 
     ASSERT_TRUE(d.device->SetDoor(false));
@@ -203,27 +205,39 @@ TEST(CdAudioDeviceTest, ModeFollowsPlayAndDoor)
     EXPECT_FALSE(open);
 }
 
-TEST(CdAudioDeviceTest, MediaIdentityIsTheDiscIdentifier)
+// Tracks of 30 and 20 s, then a data track of 40 s.
+const char* const kDataLast = "disc\ntrack length=00:30:00\ntrack length=00:20:00\n"
+                              "track length=00:40:00 data=1\n";
+
+TEST(CdAudioDeviceTest, MediaIdentityIsTheDiscIdentifierInDecimal)
 {
     struct Case {
         const char* disc;
         const char* identity; // "" to compare with the disc identifier alone
     };
     const Case cases[] = {
-        {kFourTracks, "1F00"}, // 00:02:00 + 00:06:00 + 00:09:00 + 00:14:00, packed
+        {kFourTracks, "7936"}, // 00:02:00 + 00:06:00 + 00:09:00 + 00:14:00, packed: 1F00 hex
         {"disc\ntrack length=00:30:00\n", ""},
         {"disc\ntrack length=01:00:10\ntrack length=00:02:33\n", ""},
+        {kDataLast, ""}, // the data track is left out of the sum
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.disc);
         Device d(c.disc);
         TCdToc toc;
         ASSERT_TRUE(ReadTocNormal(d.disc.system->Spti(), d.disc.rom, toc));
-        EXPECT_EQ(d.device->MediaIdentity(), CdPlayerIdText(ComputeCdPlayerId(toc)));
+        std::string identity;
+        ASSERT_TRUE(d.cd.MediaIdentity(d.id, identity));
+        EXPECT_EQ(identity, std::to_string(ComputeCdPlayerId(toc)));
+        EXPECT_EQ(d.cd.VolumeSerial("V:"), ComputeCdPlayerId(toc));
         if (*c.identity) {
-            EXPECT_EQ(d.device->MediaIdentity(), c.identity);
+            EXPECT_EQ(identity, c.identity);
         }
     }
+    Device d(kFourTracks);
+    EXPECT_EQ(d.cd.VolumeSerial("Q:"), 0u) << "no such drive";
+    ASSERT_TRUE(d.device->SetDoor(true));
+    EXPECT_EQ(d.cd.VolumeSerial("V:"), 0u) << "no disc";
 }
 
 TEST(CdAudioDeviceTest, OpenByLetterAndClose)
@@ -360,6 +374,49 @@ TEST_F(MciPlayTest, TrayThroughTheDevice)
         EXPECT_TRUE(player.LoadTray("V:"));
         EXPECT_TRUE(disc.drive->HasDisc());
         EXPECT_TRUE(player.IsTrayLoaded("V:"));
+    }
+}
+
+// The component on a drive it reaches only through the CD-audio device: the table and
+// the identifiers are the disc's own, and its last track plays to the end.
+TEST(MciDiscInfoTest, WithoutScsiTheDeviceGivesTheDiscsTableAndIdentifiers)
+{
+    for (const char* description : {kFourTracks, "disc\ntrack length=00:30:00\n", kDataLast}) {
+        SCOPED_TRACE(description);
+        EmulatedDisc disc(description);
+        EmulatedPlayer ui(*disc.system);
+        TKsCdPlayer& player = *ui.player;
+        player.NoAspi = player.NoSpti = true;
+        ASSERT_EQ(player.GetCdDrives(), 1);
+        ASSERT_TRUE(player.GetMciAvails(0));
+        ASSERT_FALSE(player.GetAspiAvails(0) || player.GetSptiAvails(0));
+        TCdToc scsi;
+        ASSERT_TRUE(ReadTocNormal(disc.system->Spti(), disc.rom, scsi));
+
+        TCdToc toc;
+        TCddbParams params;
+        ASSERT_TRUE(player.GetDiscInfo("V:", toc, params));
+        const int count = TocTrackCount(scsi);
+        ASSERT_EQ(TocTrackCount(toc), count);
+        EXPECT_EQ(toc.leadOut, scsi.leadOut);
+        EXPECT_EQ(toc.tracks[count - 1].end, scsi.leadOut);
+        EXPECT_EQ(params.CdPlayerId, ComputeCdPlayerId(scsi)) << "the identifier stored files are keyed by";
+        EXPECT_EQ(params.CddbId, ComputeCddbId(scsi));
+        EXPECT_EQ(player.GetLeadOut(0, 0), AddressToFrames(scsi.leadOut));
+
+        // The last audio track, as the track list makes it from this table.
+        const int last = toc.tracks[count - 1].dataTrack ? count - 1 : count;
+        TTrackInfo track;
+        track.DriveLetter = "V:";
+        track.TrackNumber = last;
+        track.StartAddress = toc.tracks[last - 1].start;
+        track.EndAddress = toc.tracks[last - 1].end;
+        ASSERT_TRUE(player.Open(0));
+        player.SetCurrentTrack(&track);
+        ASSERT_TRUE(player.Play()) << "the device plays up to the lead-out";
+        disc.Advance(milliseconds((AddressToFrames(track.EndAddress) - AddressToFrames(track.StartAddress)) * 1000 / 75));
+        EXPECT_TRUE(ui.PumpUntil([&] { return ui.ends == 1; }));
+        EXPECT_EQ(ui.errors, 0);
     }
 }
 

@@ -54,7 +54,7 @@ public:
     MOCK_METHOD(bool, ReadTocNormal, (int, Transport, TCdToc&), (override));
     MOCK_METHOD(bool, ReadTocAdvanced, (int, Transport, bool, TCdToc&), (override));
     MOCK_METHOD(bool, ReadCdText, (int, Transport, std::uint8_t*, std::size_t, std::size_t&), (override));
-    MOCK_METHOD(QRead, ReadQ, (int, Transport, int, std::int64_t, TQRecord&), (override));
+    MOCK_METHOD(bool, ReadQ, (int, Transport, int, std::int64_t, TQRecord&), (override));
     MOCK_METHOD(bool, LockTray, (int, Transport, bool), (override));
 };
 

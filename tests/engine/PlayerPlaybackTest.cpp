@@ -1,5 +1,6 @@
 #include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "PlayerFixture.h"
@@ -256,29 +257,36 @@ TEST_F(PlayerTest, TimeFollowsPositionSpeedAndDirection)
 
 TEST_F(PlayerTest, TimerRaisesTimeCountOnItsOwnThread)
 {
-    std::atomic<int> counts{0};
-    std::atomic<std::int32_t> last{0};
-    std::atomic<bool> onOwner{false};
     const auto owner = std::this_thread::get_id();
-    platform::Event enough(platform::Event::Reset::Manual);
-    player->OnTimeCount = [&](TKsCdPlayer&, std::int32_t time) {
-        if (std::this_thread::get_id() == owner)
-            return; // the 0 raised by Play itself
-        last = time;
-        if (++counts == 10)
-            enough.Set();
-    };
     player->SetInterval(0);
     EXPECT_EQ(player->GetInterval(), 10u);
-    ASSERT_TRUE(StartOn(pmDigital));
+    ASSERT_TRUE(StartOn(pmDigital)); // raises its 0 here, before a handler is set
     std::thread worker([&] { TKsCdPlayer::DcdInProc(dnRunning, 0, player.get()); });
     worker.join();
-    player->Loaded();
-    ASSERT_TRUE(enough.WaitFor(5s));
-    EXPECT_TRUE(player->CmStop());
-    EXPECT_FALSE(player->CmStop());
-    EXPECT_GE(last.load(), 100);
-    EXPECT_FALSE(onOwner.load());
+
+    // The second time the handler throws: that must neither end the timer nor the process.
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "handler throws" : "handler returns");
+        std::atomic<int> counts{0}, onOwner{0};
+        std::atomic<std::int32_t> last{0};
+        platform::Event enough(platform::Event::Reset::Manual);
+        const std::int32_t before = player->GetTime();
+        player->OnTimeCount = [&](TKsCdPlayer&, std::int32_t time) {
+            onOwner += std::this_thread::get_id() == owner;
+            last = time;
+            if (++counts == 10)
+                enough.Set();
+            if (throws)
+                throw std::runtime_error("handler failed");
+        };
+        ASSERT_TRUE(player->CmStart());
+        ASSERT_TRUE(enough.WaitFor(5s));
+        EXPECT_TRUE(player->CmStop());
+        EXPECT_FALSE(player->CmStop());
+        EXPECT_GE(last.load(), before + 100);
+        EXPECT_EQ(onOwner.load(), 0) << "every tick on the timer's thread";
+    }
+    player->OnTimeCount = nullptr;
 }
 
 TEST_F(PlayerTest, DriveChecksStopOrKeepThePlay)

@@ -31,7 +31,19 @@ TEST(PlayerSettings, SettersKeepTheirRules)
     const Get getGapMethod = [](const TKsCdPlayer& p) { return p.GetPreGapMethod(0); };
     const Set modeCmd = [](TKsCdPlayer& p, int v) { p.SetModeCmdType(0, v); };
     const Get getModeCmd = [](const TKsCdPlayer& p) { return p.GetModeCmdType(0); };
+    const Set play = [](TKsCdPlayer& p, int v) { p.SetPlayPriority(static_cast<PlayPriorities>(v)); };
+    const Get getPlay = [](const TKsCdPlayer& p) { return p.GetPlayPriority(); };
+    const Set asio = [](TKsCdPlayer& p, int v) { p.SetAsioPriority(static_cast<PlayPriorities>(v)); };
+    const Get getAsio = [](const TKsCdPlayer& p) { return p.GetAsioPriority(); };
     const Case cases[] = {
+        {"PlayPriority lowest", play, getPlay, ppLowest, -2},
+        {"PlayPriority below normal", play, getPlay, ppBelowNormal, -1},
+        {"PlayPriority highest", play, getPlay, ppHighest, 2},
+        {"PlayPriority time critical", play, getPlay, ppTimeCritical, 3},
+        {"PlayPriority unknown (7)", play, getPlay, 7, 15},
+        {"AsioPriority lowest", asio, getAsio, ppLowest, -2},
+        {"AsioPriority below normal", asio, getAsio, ppBelowNormal, -1},
+        {"AsioPriority time critical", asio, getAsio, ppTimeCritical, 3},
         {"Overlaps not below ReadAtOnce (25)", overlaps, getOverlaps, 25, 5},
         {"Overlaps below ReadAtOnce", overlaps, getOverlaps, 24, 24},
         {"Compares above Overlaps (5)", compares, getCompares, 6, 2},

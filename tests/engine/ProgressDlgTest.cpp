@@ -178,7 +178,7 @@ TEST_F(ProgressDlgTest, ShowsCountsAndClosesWhenTheAnalysisEnds)
     EXPECT_EQ(OpenDialogs(), 0) << "closed and freed";
 }
 
-TEST_F(ProgressDlgTest, ClosesWhenCancelledOrWhenTheDriveFails)
+TEST_F(ProgressDlgTest, ClosesWhenCancelledOrAfterAReadError)
 {
     struct Case {
         const char* name;
@@ -196,8 +196,8 @@ TEST_F(ProgressDlgTest, ClosesWhenCancelledOrWhenTheDriveFails)
          },
          asCancel},
         {"window closed", "delay=50", [](TCdpProgressDlg& d) { d.close(); }, asCancel},
-        // The first Q read of track 3's search fails.
-        {"read error", "errors=2325", nullptr, asFailed},
+        // The first Q read of track 3's search fails: that track is skipped, the rest done.
+        {"read error", "errors=2325", nullptr, asFinished},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

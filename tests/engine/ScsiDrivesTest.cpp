@@ -1,7 +1,8 @@
 // The player component over the real drive system with an emulated drive behind it:
-// the drive is listed with its letter and paths, and the tray operations reach it.
+// the drive is listed with its letter and paths, and the tray and speed operations reach it.
 #include <gtest/gtest.h>
 
+#include "EmulatedPlayer.h"
 #include "common/TempDir.h"
 #include "common/TestDisc.h"
 #include "drive/DriveSystem.h"
@@ -29,7 +30,7 @@ protected:
 
     testing::TempDir dir;
     vdrive::VirtualDrive drive;
-    vdrive::EmulatedScsiDevice device{drive};
+    testing::CountingDevice device{drive}; // counts the commands by operation code
     std::unique_ptr<TDriveSystem> system;
     std::unique_ptr<TKsCdPlayer> player;
 };
@@ -77,15 +78,29 @@ TEST(SoundDevices, TheListStartsWithTheDefaultDevice)
     EXPECT_EQ(TKsCdPlayer::GetWaveOutDevName(-1), "");
 }
 
-TEST_F(ScsiDrivesTest, ReadSpeedsComeFromTheDrive)
+TEST_F(ScsiDrivesTest, ReadSpeedsComeFromTheDriveUnlessModeCommandsAreOff)
 {
+    constexpr std::uint8_t kSetCdSpeed = 0xBB, kModeSense6 = 0x1A, kModeSense10 = 0x5A;
     ASSERT_EQ(player->GetCdDrives(), 1);
     player->SetPlayMode(0, pmDigital);
-    std::uint32_t speeds[16] = {};
-    const int count = player->GetReadSppeds(0, 16, speeds);
-    ASSERT_EQ(count, 6) << "the emulated drive's six speeds";
-    EXPECT_EQ(speeds[0], 706u);
-    EXPECT_EQ(speeds[5], 7056u);
+    for (const bool letterPath : {false, true}) {
+        SCOPED_TRACE(letterPath ? "letter path" : "adapter path");
+        player->SetUseSpti(0, letterPath);
+        player->SetModeCmdType(0, 0);
+        std::uint32_t speeds[16] = {};
+        ASSERT_EQ(player->GetReadSppeds(0, 16, speeds), 6) << "the emulated drive's six speeds";
+        EXPECT_EQ(speeds[0], 706u);
+        EXPECT_EQ(speeds[5], 7056u);
+
+        const int sent[] = {device.Count(kSetCdSpeed), device.Count(kModeSense6), device.Count(kModeSense10)};
+        EXPECT_GT(sent[0], 0);
+        EXPECT_GT(sent[1] + sent[2], 0);
+        player->SetModeCmdType(0, -1);
+        EXPECT_EQ(player->GetReadSppeds(0, 16, speeds), 0);
+        EXPECT_EQ(device.Count(kSetCdSpeed), sent[0]) << "no SET CD SPEED with mode commands off";
+        EXPECT_EQ(device.Count(kModeSense6), sent[1]) << "no MODE SENSE(6)";
+        EXPECT_EQ(device.Count(kModeSense10), sent[2]) << "no MODE SENSE(10)";
+    }
 }
 
 }  // namespace

@@ -338,11 +338,12 @@ TEST(TocAnalysis, CancelledTableAnalysisFails)
 // ---------------------------------------------------------------------------------
 // Drives that fail
 
-TEST(TocAnalysis, DriveThatFailsOrHangsMidAnalysisEndsItFailed)
+TEST(TocAnalysis, AFailedSearchLeavesItsTrackAndTheAnalysisGoesOn)
 {
     // Sector 2325 (absolute 2475) is the first Q read of track 3's search: two thirds
     // from track 2's start (1875) to track 3's (2775). The hanging drive answers three
-    // reads, then takes a minute over each; the adapter path gives up after 300 ms.
+    // reads (track 2's search, which finds no pre-gap anyway), then takes a minute over
+    // each; the adapter path gives up after 300 ms, so every later search fails.
     struct Case {
         const char* name;
         const char* options;
@@ -359,6 +360,7 @@ TEST(TocAnalysis, DriveThatFailsOrHangsMidAnalysisEndsItFailed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool hang = c.fastReads < (1 << 30);
         EmulatedToc e(kGapsDisc, c.options, c.wait, c.fastReads);
         const TCdToc plain = e.Plain(0);
         e.player->SetPreGapMode(0, 1);
@@ -366,24 +368,47 @@ TEST(TocAnalysis, DriveThatFailsOrHangsMidAnalysisEndsItFailed)
         TCdToc toc;
         TCddbParams params;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(e.player->GetDiscInfo("V:", toc, params)) << "the table itself was read";
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-        EXPECT_EQ(e.player->GetLastAnalysisStatus(), asFailed);
-        ASSERT_FALSE(e.codes.empty());
-        EXPECT_EQ(e.codes.back(), anFailed);
-        EXPECT_GE(std::count(e.codes.begin(), e.codes.end(), anStep), 1) << "it failed mid-analysis";
-        EXPECT_EQ(std::memcmp(&toc, &plain, sizeof toc), 0) << "the table as read, without pre-gaps";
+        EXPECT_TRUE(e.player->GetDiscInfo("V:", toc, params));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "one give-up per failed search, not a minute";
+        EXPECT_EQ(e.player->GetLastAnalysisStatus(), asFinished);
+        EXPECT_THAT(e.codes, ElementsAre(anReset, anTotal, anStep, anStep, anStep, anStep, anFill, anFinished));
+        if (hang) {
+            EXPECT_EQ(std::memcmp(&toc, &plain, sizeof toc), 0) << "no search found anything";
+            continue;
+        }
+        // Track 3's search failed: it keeps its table values. The others found theirs
+        // (READ CDDA cannot read the data track's pre-gap).
+        for (int n = 2; n <= 5; ++n) {
+            const bool kept = n == 3 || (n == 5 && c.method != 2);
+            const std::int64_t gap = kept ? e.Start(n) : e.Gap(n);
+            EXPECT_EQ(F(toc.tracks[n - 1].preGapStart), gap) << "track " << n;
+            EXPECT_EQ(F(toc.tracks[n - 1].start), gap) << "track " << n;
+            EXPECT_EQ(F(toc.tracks[n - 2].end), gap) << "track " << n - 1;
+        }
+        EXPECT_NE(e.Gap(4), e.Start(4)) << "a track after the failed one was searched";
     }
 }
 
 // ---------------------------------------------------------------------------------
 // The searches over a scripted sub-channel
 
+// Track 1 from 150, track 2's index 0 at 1000 and index 1 at 1100, lead-out 2000. Every
+// seventh frame carries a catalogue number (ADR 2) instead of a position; `noPosition`
+// makes every frame do so.
+void ScriptedQ(std::int64_t frame, bool noPosition, TQRecord& q)
+{
+    q.fill(0);
+    q[0] = noPosition || frame % 7 == 0 ? 0x02 : 0x01;
+    q[1] = frame < 1000 ? 1 : frame < 2000 ? 2 : 0xAA;
+    q[2] = frame >= 1000 && frame < 1100 ? 0 : 1;
+    q[0] |= frame >= 1000 ? 0x80 : 0x00; // track 2 has four channels
+    q[7] = static_cast<std::uint8_t>(frame / 4500);
+    q[8] = static_cast<std::uint8_t>(frame / 75 % 60);
+    q[9] = static_cast<std::uint8_t>(frame % 75);
+}
+
 TEST(TocAnalysis, SearchesStepOverFramesWithoutAPosition)
 {
-    // Track 1 from 150, track 2's index 0 at 1000 and index 1 at 1100, lead-out 2000.
-    // Every seventh frame carries a catalogue number (ADR 2) instead of a position;
-    // `noPosition` makes every frame do so.
     struct Case {
         int method;
         bool noPosition;
@@ -393,15 +418,8 @@ TEST(TocAnalysis, SearchesStepOverFramesWithoutAPosition)
         int reads = 0;
         const TQReader read = [&](int, std::int64_t frame, TQRecord& q) {
             ++reads;
-            q.fill(0);
-            q[0] = c.noPosition || frame % 7 == 0 ? 0x02 : 0x01;
-            q[1] = frame < 1000 ? 1 : frame < 2000 ? 2 : 0xAA;
-            q[2] = frame >= 1000 && frame < 1100 ? 0 : 1;
-            q[0] |= frame >= 1000 ? 0x80 : 0x00; // track 2 has four channels
-            q[7] = static_cast<std::uint8_t>(frame / 4500);
-            q[8] = static_cast<std::uint8_t>(frame / 75 % 60);
-            q[9] = static_cast<std::uint8_t>(frame % 75);
-            return QRead::Ok;
+            ScriptedQ(frame, c.noPosition, q);
+            return true;
         };
         std::atomic<std::uint8_t> status{asIdle};
         std::int64_t gap = 0;
@@ -424,6 +442,57 @@ TEST(TocAnalysis, SearchesStepOverFramesWithoutAPosition)
             ASSERT_EQ(index1, TSearchResult::Found);
             EXPECT_EQ(start, 1100);
             EXPECT_EQ(control, 0x8);
+        }
+    }
+}
+
+TEST(TocAnalysis, AFailedReadEndsTheIndexZeroSearchButNotTheStartSearch)
+{
+    // Which reads fail, by their number counting from 1.
+    struct Case {
+        const char* name;
+        bool (*fails)(int read);
+        bool startFound;
+    };
+    const Case cases[] = {
+        {"the third read", [](int n) { return n == 3; }, true},
+        {"every other read", [](int n) { return n % 2 == 1; }, true},
+        {"every read", [](int) { return true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> asked;
+        std::vector<bool> failed;
+        const TQReader read = [&](int, std::int64_t frame, TQRecord& q) {
+            asked.push_back(frame);
+            failed.push_back(c.fails(static_cast<int>(asked.size())));
+            ScriptedQ(frame, false, q);
+            return !failed.back();
+        };
+        std::atomic<std::uint8_t> status{asIdle};
+
+        std::int64_t gap = 0;
+        const TSearchResult indexZero = GetIndexZeroPos(read, 1, gap, 1100, 150, 2, &status);
+        EXPECT_EQ(indexZero, TSearchResult::NotFound);
+        const auto firstFailure = std::find(failed.begin(), failed.end(), true);
+        EXPECT_EQ(asked.size(), static_cast<std::size_t>(firstFailure - failed.begin()) + 1) << "no read after it";
+
+        asked.clear();
+        failed.clear();
+        std::int64_t start = 0;
+        std::uint8_t control = 0;
+        const TSearchResult index1 = GetTrackStartPos(read, control, start, 2000, 150, 2, status);
+        if (!c.startFound) {
+            EXPECT_EQ(index1, TSearchResult::NotFound);
+            EXPECT_EQ(asked.size(), 500u) << "every attempt was made";
+            continue;
+        }
+        ASSERT_EQ(index1, TSearchResult::Found);
+        EXPECT_EQ(start, 1100);
+        for (std::size_t i = 0; i + 1 < asked.size(); ++i) {
+            if (failed[i]) {
+                EXPECT_EQ(asked[i + 1], asked[i]) << "read " << i + 1 << " is asked again";
+            }
         }
     }
 }
@@ -459,7 +528,7 @@ TEST(TocAnalysis, ProgressCountsStepsAndFillsTheBar)
 class DiscInfoTest : public testing::PlayerTest {
 protected:
     // The CD-audio device's disc: two tracks at 00:02:00 and 01:00:00, the second 02:00:00
-    // long as the device reports it (one frame short), the second a data track.
+    // long and a data track.
     void DeviceDisc(const std::string& identity, std::uint32_t serial)
     {
         ON_CALL(*cd, MediaIdentity).WillByDefault(DoAll(SetArgReferee<1>(identity), Return(true)));
@@ -470,7 +539,7 @@ protected:
         ON_CALL(*cd, TrackIsAudio(_, 1, _)).WillByDefault(DoAll(SetArgReferee<2>(true), Return(true)));
         ON_CALL(*cd, TrackIsAudio(_, 2, _)).WillByDefault(DoAll(SetArgReferee<2>(false), Return(true)));
         ON_CALL(*cd, TrackLength(_, 2, _))
-            .WillByDefault(DoAll(SetArgReferee<2>(TCdAddress{0, 1, 59, 74}), Return(true)));
+            .WillByDefault(DoAll(SetArgReferee<2>(TCdAddress{0, 2, 0, 0}), Return(true)));
         ON_CALL(*cd, VolumeSerial).WillByDefault(Return(serial));
     }
 };
@@ -494,7 +563,7 @@ TEST_F(DiscInfoTest, WithoutScsiTheDeviceTableAndIdentityAreUsed)
         ASSERT_EQ(toc.trackCount, 2);
         EXPECT_EQ(F(toc.tracks[0].end), 4500);
         EXPECT_EQ(toc.tracks[1].dataTrack, 1);
-        EXPECT_EQ(F(toc.leadOut), 4500 + 8999 + 1) << "the device's length is one frame short";
+        EXPECT_EQ(F(toc.leadOut), 4500 + 9000) << "the last track's start and length";
         EXPECT_EQ(F(toc.tracks[1].end), F(toc.leadOut));
         EXPECT_EQ(toc.sessionCount, 0);
         EXPECT_EQ(params.CdPlayerId, c.cdPlayerId);

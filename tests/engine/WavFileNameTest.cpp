@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "common/TempDir.h"
 
@@ -51,6 +52,25 @@ TEST(MakeWavFileName, NumbersTakenNamesUpToNinetyNine)
         << "after 99 numbered names the last one is used";
 }
 
+// Makes a folder the current one for its lifetime, then goes back.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
 TEST(MakeWavFileName, TitlesWithSlashesMakeSubFoldersInsideTheRoot)
 {
     testing::TempDir dir;
@@ -58,8 +78,12 @@ TEST(MakeWavFileName, TitlesWithSlashesMakeSubFoldersInsideTheRoot)
     EXPECT_EQ(MakeWavFileName(root, "../../..", "/etc/x"), root + "/etc/x.wav");
     EXPECT_TRUE(std::filesystem::is_directory(root + "/etc"));
     EXPECT_EQ(MakeWavFileName(root, "", "t"), root + "/t.wav");
+
+    // Without a root the current folder is the root.
+    testing::TempDir current;
+    const CurrentFolder inside(current.Path());
     EXPECT_EQ(MakeWavFileName("", "A", "t"), "./A/t.wav");
-    std::filesystem::remove_all("./A");
+    EXPECT_TRUE(std::filesystem::is_directory(current.Path() / "A"));
 }
 
 } // namespace

@@ -1,22 +1,18 @@
-// Runs the settings-file fuzz entry over its seed files and over inputs derived from
-// them, so the ordinary test run checks the same rules the fuzzer does.
+// Checks the settings-file fuzz target's rules over its seed files and over inputs derived
+// from them, so the ordinary test run checks what the fuzzer does; a broken rule fails the
+// test with the rule and the input.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "IniRules.h"
 #include "common/TempDir.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
-int RunInput(const std::string& input)
-{
-    return LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-}
+using vantrel::testing::BrokenIniRule;
 
 TEST(IniFuzzReplay, SeedsAndTheirMutationsKeepEveryRule)
 {
@@ -28,9 +24,8 @@ TEST(IniFuzzReplay, SeedsAndTheirMutationsKeepEveryRule)
     std::mt19937 random(20261211);
     static const char kAlphabet[] = "[]=\r\n\0 ;#abcAB01\xff";
     const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
-    int runs = 0;
     for (const std::string& seed : seeds) {
-        EXPECT_EQ(RunInput(seed), 0);
+        EXPECT_EQ(BrokenIniRule(seed), "") << "seed: " << ::testing::PrintToString(seed);
         for (int i = 0; i < 300; ++i) {
             std::string mutated = seed;
             const int edits = 1 + static_cast<int>(random() % 8);
@@ -51,11 +46,9 @@ TEST(IniFuzzReplay, SeedsAndTheirMutationsKeepEveryRule)
                     break;
                 }
             }
-            EXPECT_EQ(RunInput(mutated), 0);
-            ++runs;
+            EXPECT_EQ(BrokenIniRule(mutated), "") << "input: " << ::testing::PrintToString(mutated);
         }
     }
-    EXPECT_EQ(runs, static_cast<int>(seeds.size()) * 300);
 }
 
 } // namespace
