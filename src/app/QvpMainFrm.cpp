@@ -10,7 +10,8 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QSlider>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -55,6 +56,42 @@ constexpr std::pair<const char*, int> kSpeedItems[] = {
     {"Efe1p2", -2}, {"Efe2p3", -1}, {"EfeDef", 0}, {"Efe3p2", 1},  {"Efe2p1", 2},
     {"Efe3p1", 3},  {"Efe4p1", 4},  {"Efe8p1", 8}, {"EfeRandom", 255}, {"EfeOpt", 4095}};
 constexpr std::pair<const char*, int> kOrderItems[] = {{"PlaySingle", 0}, {"PlayList", 1}, {"PlayRandom", 2}};
+
+// The tool buttons' icons, drawn as plain shapes: decoding themed pictures would cost
+// more than the rest of the window's start-up.
+enum class Shape { Prev, Play, Pause, Stop, Next, Eject, Hide, List, Equalizer, Lyrics, Speed, Cdg };
+constexpr std::pair<const char*, Shape> kToolIcons[] = {
+    {"PlayPrev", Shape::Prev},      {"PlayPlay", Shape::Play},          {"PlayPause", Shape::Pause},
+    {"PlayStop", Shape::Stop},      {"PlayNext", Shape::Next},          {"Eject", Shape::Eject},
+    {"FileHide", Shape::Hide},      {"FileList", Shape::List},          {"FileEqalizer", Shape::Equalizer},
+    {"FileLyrics", Shape::Lyrics},  {"FileSpeed", Shape::Speed},        {"FileCdg", Shape::Cdg}};
+
+QIcon ToolIcon(Shape shape, const QColor& color)
+{
+    constexpr int kSize = 32;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    auto triangle = [&p](qreal x0, qreal x1) { p.drawPolygon(QPolygonF({{x0, 6}, {x1, 16}, {x0, 26}})); };
+    switch (shape) {
+    case Shape::Prev: p.drawRect(6, 6, 3, 20); triangle(26, 10); break;
+    case Shape::Play: triangle(8, 26); break;
+    case Shape::Pause: p.drawRect(8, 6, 6, 20); p.drawRect(18, 6, 6, 20); break;
+    case Shape::Stop: p.drawRect(7, 7, 18, 18); break;
+    case Shape::Next: triangle(6, 22); p.drawRect(23, 6, 3, 20); break;
+    case Shape::Eject: p.drawPolygon(QPolygonF({{6, 18}, {16, 6}, {26, 18}})); p.drawRect(6, 21, 20, 4); break;
+    case Shape::Hide: p.drawRect(6, 22, 20, 4); break;
+    case Shape::List: for (int y : {7, 14, 21}) p.drawRect(6, y, 20, 4); break;
+    case Shape::Equalizer: for (int i = 0; i < 5; ++i) p.drawRect(5 + 5 * i, 26 - 4 * (i % 3 + 2), 3, 4 * (i % 3 + 2)); break;
+    case Shape::Lyrics: p.drawRect(6, 7, 20, 3); p.drawRect(6, 14, 14, 3); p.drawRect(6, 21, 17, 3); break;
+    case Shape::Speed: triangle(5, 16); triangle(16, 27); break;
+    case Shape::Cdg: p.drawEllipse(QPointF(16, 16), 11, 11); p.setBrush(Qt::transparent); p.setPen(QPen(color.lighter(300), 3)); p.drawEllipse(QPointF(16, 16), 3, 3); break;
+    }
+    return QIcon(pixmap);
+}
 
 std::int32_t ColorRef(const QColor& c)
 {
@@ -293,15 +330,8 @@ void TQvpMainFrm::BuildToolBar()
     bar->setObjectName(QStringLiteral("ToolBar"));
     bar->setMovable(false);
     // Tool buttons show icons; their captions stay as hints.
-    static const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
-        {"PlayPrev", QStyle::SP_MediaSkipBackward},   {"PlayPlay", QStyle::SP_MediaPlay},
-        {"PlayPause", QStyle::SP_MediaPause},         {"PlayStop", QStyle::SP_MediaStop},
-        {"PlayNext", QStyle::SP_MediaSkipForward},    {"Eject", QStyle::SP_ArrowUp},
-        {"FileHide", QStyle::SP_TitleBarMinButton},   {"FileList", QStyle::SP_FileDialogDetailedView},
-        {"FileEqalizer", QStyle::SP_MediaVolume},     {"FileLyrics", QStyle::SP_FileDialogContentsView},
-        {"FileSpeed", QStyle::SP_MediaSeekForward},   {"FileCdg", QStyle::SP_DesktopIcon}};
-    for (const auto& [key, icon] : kIcons)
-        Action(key)->setIcon(style()->standardIcon(icon));
+    for (const auto& [key, shape] : kToolIcons)
+        Action(key)->setIcon(ToolIcon(shape, palette().color(QPalette::ButtonText)));
     for (const char* key : {"PlayPrev", "PlayPlay", "PlayPause", "PlayStop", "PlayNext", "Eject"})
         bar->addAction(Action(key));
     bar->addSeparator();
