@@ -111,8 +111,11 @@ protected:
         }
     }
 
-    void Screenshot(const std::string& name)
+    // Saved for a person to look at; a run at device-pixel ratio 2 saves its own copies.
+    void Screenshot(std::string name)
     {
+        if (main->devicePixelRatio() > 1.5)
+            name.insert(name.rfind('.'), "@2x");
         QDir().mkpath(QStringLiteral(SCREENS_DIR));
         main->grab().save(QString::fromStdString(std::string(SCREENS_DIR) + "/" + name));
         QMenu* menu = main->findChild<QMenu*>(QStringLiteral("Play"));
