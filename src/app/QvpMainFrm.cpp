@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/DisplayPanel.h"
+
 #include <filesystem>
 
 #include "DriveSession.h"
@@ -131,6 +133,7 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
     ApplyLanguage(texts_); // the built-in texts until the settings name a file
     ReadSettings();
     BuildToolBar();
+    ApplyPanelSettings();
     BuildDriveMenu();
     BuildLanguageMenu();
     CheckEffects();
@@ -231,10 +234,16 @@ void TQvpMainFrm::BuildActions()
         QAction* a = Action(key);
         a->setCheckable(true);
         orderGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, order = order] { settings_.PlayOrder = order; });
+        connect(a, &QAction::triggered, this, [this, order = order] {
+            settings_.PlayOrder = order;
+            panel_->SetPlayOrder(order);
+        });
     }
     Action("PlayRepeat")->setCheckable(true);
-    connect(Action("PlayRepeat"), &QAction::toggled, this, [this](bool on) { settings_.Repeat = on; });
+    connect(Action("PlayRepeat"), &QAction::toggled, this, [this](bool on) {
+        settings_.Repeat = on;
+        panel_->SetRepeat(on);
+    });
 
     stereoGroup_ = new QActionGroup(this);
     for (const auto& [key, mode] : kStereoItems) {
@@ -346,21 +355,40 @@ void TQvpMainFrm::BuildPanel()
 {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    auto* panel = new QWidget(central);
-    panel->setObjectName(QStringLiteral("DisplayPanel"));
-    panel->setAutoFillBackground(true);
-    auto* lines = new QVBoxLayout(panel);
-    titleLine_ = new QLabel(panel);
-    artistLine_ = new QLabel(panel);
-    timeText_ = new QLabel(QStringLiteral("00:00/00:00"), panel);
-    for (QLabel* l : {titleLine_, artistLine_, timeText_})
-        lines->addWidget(l);
-    layout->addWidget(panel, 1);
+    layout->setContentsMargins(2, 2, 2, 2);
+    panel_ = new TDisplayPanel(central);
+    layout->addWidget(panel_);
     seekBar_ = new QSlider(Qt::Horizontal, central);
     seekBar_->setObjectName(QStringLiteral("SeekBar"));
     layout->addWidget(seekBar_);
     bindings_.Add(kSection, "HintSeek", [this](const QString& t) { seekBar_->setToolTip(t); });
     setCentralWidget(central);
+    // A click on the play order box moves on to the next order, one on the repeat box
+    // toggles repeat: the same actions as the menu's.
+    connect(panel_, &TDisplayPanel::PlayOrderClicked, this, [this] {
+        static const char* const kNext[] = {"PlayList", "PlayRandom", "PlaySingle"};
+        Action(kNext[panel_->PlayOrder()])->trigger();
+    });
+    connect(panel_, &TDisplayPanel::RepeatClicked, this, [this] { Action("PlayRepeat")->trigger(); });
+}
+
+void TQvpMainFrm::ApplyPanelSettings()
+{
+    panel_->SetColors(FromColorRef(settings_.BgColor), FromColorRef(settings_.EnableColor),
+                      FromColorRef(settings_.DisableColor));
+    const TFontSetting& f = settings_.TitleFont;
+    QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
+    font.setPointSize(static_cast<int>(f.Size > 0 ? f.Size : 12));
+    font.setBold(f.IsBold);
+    font.setItalic(f.IsItalic);
+    font.setUnderline(f.IsUnderline);
+    font.setStrikeOut(f.IsStrikeOut);
+    panel_->SetTitleFont(font, FromColorRef(f.Color));
+    panel_->SetBackgroundPath(QString::fromStdString(settings_.BgBitMap));
+    panel_->SetShowEmphasis(settings_.DeEmph);
+    panel_->RedrawPanel();
+    panel_->SetPlayOrder(static_cast<int>(settings_.PlayOrder));
+    panel_->SetRepeat(settings_.Repeat);
 }
 
 void TQvpMainFrm::BuildLanguageMenu()
@@ -394,11 +422,6 @@ void TQvpMainFrm::CheckEffects()
 void TQvpMainFrm::ApplyLanguage(const TLanguageTexts& texts)
 {
     bindings_.Apply(*this, texts);
-    QPalette palette = centralWidget()->findChild<QWidget*>(QStringLiteral("DisplayPanel"))->palette();
-    palette.setColor(QPalette::Window, FromColorRef(settings_.BgColor));
-    palette.setColor(QPalette::WindowText, FromColorRef(settings_.EnableColor));
-    centralWidget()->findChild<QWidget*>(QStringLiteral("DisplayPanel"))->setPalette(palette);
-    titleLine_->setText(Caption(texts, kSection, "Title"));
 }
 
 void TQvpMainFrm::ChangeLanguage(const std::string& path)

@@ -31,6 +31,7 @@ namespace cli {
 class DriveSession;
 }
 class TKsCdPlayer;
+class TDisplayPanel;
 
 class TQvpMainFrm : public QMainWindow, public ILangWindow {
     Q_OBJECT
@@ -55,6 +56,7 @@ public:
     const TLanguageTexts& Texts() const { return texts_; }
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }
+    TDisplayPanel& Panel() const { return *panel_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +67,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildPanel();
+    void ApplyPanelSettings();
     void BuildLanguageMenu();
     void BuildDriveMenu();
     QAction* MakeAction(const std::string& key, const std::string& hintKey = {}, bool checkable = false);
@@ -88,9 +91,7 @@ private:
     QMenu* langMenu_ = nullptr;
     QMenu* driveMenu_ = nullptr;
     QMenu* trackMenu_ = nullptr;
-    QLabel* titleLine_ = nullptr;
-    QLabel* artistLine_ = nullptr;
-    QLabel* timeText_ = nullptr;
+    TDisplayPanel* panel_ = nullptr;
     QSlider* seekBar_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     bool startupDone_ = false;
