@@ -55,6 +55,45 @@ TEST(SgIoHeader, IsBuiltForTheKernelExactly)
     EXPECT_EQ(none.dxfer_len, 0u);
 }
 
+TEST(SgIo, AShortSectorReadFailsWhileAShortAnswerToAnAllocationLengthPasses)
+{
+    const std::uint8_t readCd[12] = {0xBE, 0, 0, 0, 0, 0x10, 0, 0, 2, 0x10, 0, 0};
+    const std::uint8_t readCdda[12] = {0xD8, 0, 0, 0, 0x10, 0, 0, 0, 0, 2, 0, 0};
+    const std::uint8_t read10[10] = {0x28, 0, 0, 0, 0x10, 0, 0, 0, 2, 0};
+    const std::uint8_t readToc[10] = {0x43, 0x02, 0, 0, 0, 0, 0, 0x03, 0x24, 0};
+    const std::uint8_t modeSelect[6] = {0x15, 0x10, 0, 0, 12, 0};
+    std::uint8_t buffer[2 * 2352];
+    std::uint8_t sense[14];
+    struct Case {
+        const char* what;
+        const std::uint8_t* cdb;
+        std::size_t cdbLength;
+        platform::SgDirection direction;
+        std::size_t length;
+        int resid;
+        unsigned char status;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole READ CD", readCd, 12, platform::SgDirection::In, sizeof buffer, 0, 0, true},
+        {"short READ CD", readCd, 12, platform::SgDirection::In, sizeof buffer, 2352, 0, false},
+        {"READ CD one byte short", readCd, 12, platform::SgDirection::In, sizeof buffer, 1, 0, false},
+        {"short READ CDDA", readCdda, 12, platform::SgDirection::In, sizeof buffer, 100, 0, false},
+        {"short READ(10)", read10, 10, platform::SgDirection::In, sizeof buffer, 2048, 0, false},
+        {"READ TOC answering less than asked", readToc, 10, platform::SgDirection::In, 804, 700, 0, true},
+        {"short MODE SELECT", modeSelect, 6, platform::SgDirection::Out, 12, 4, 0, false},
+        {"whole READ CD with CHECK CONDITION", readCd, 12, platform::SgDirection::In, sizeof buffer, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        sg_io_hdr_t header =
+            platform::MakeSgIoHeader(c.cdb, c.cdbLength, c.direction, buffer, c.length, 15000, sense);
+        header.resid = c.resid;
+        header.status = c.status;
+        header.info = c.status ? SG_INFO_CHECK : SG_INFO_OK;
+        EXPECT_EQ(platform::SgSucceeded(header), c.ok) << c.what;
+    }
+}
+
 TEST(SgIo, AMissingDeviceFailsWithItsError)
 {
     const std::uint8_t ready[6] = {};
