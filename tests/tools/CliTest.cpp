@@ -103,6 +103,28 @@ TEST_F(CliTest, MistakesEndWithOneLineAndAFailingStatus)
     EXPECT_EQ(Cli("toc --help").status, 0);
 }
 
+TEST_F(CliTest, HelpPrintsUsageOnStandardOutputAndSucceeds)
+{
+    const std::string programs[] = {
+        std::string(MKDISC) + " --help",
+        std::string(VANTREL_CLI) + " --help",
+        std::string(VANTREL_CLI) + " drives --help",
+        std::string(VANTREL_CLI) + " toc --help",
+        std::string(VANTREL_CLI) + " rip --help",
+        std::string(VANTREL_CLI) + " play --help",
+        std::string(VANTREL_CLI) + " ini-get --help",
+    };
+    for (const std::string& program : programs) {
+        const Outcome stdoutOnly = Execute("(" + program + " 2>/dev/null)");
+        EXPECT_EQ(stdoutOnly.status, 0) << program;
+        EXPECT_NE(stdoutOnly.out.find("usage"), std::string::npos) << program << ": " << stdoutOnly.out;
+        EXPECT_EQ(Execute("(" + program + " >/dev/null)").out, "") << program << " writes nothing to stderr";
+    }
+    const Outcome wrong = Execute(std::string(MKDISC) + " --bogus");
+    EXPECT_EQ(wrong.status, 2) << "a mistake still fails";
+    EXPECT_NE(wrong.out.find("usage"), std::string::npos);
+}
+
 // The first file in folder whose name ends with ".wav" once it holds more than its header;
 // empty when none does within 30 seconds.
 std::string WaitForAudioIn(const std::filesystem::path& folder)
