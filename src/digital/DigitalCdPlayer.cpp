@@ -82,6 +82,15 @@ private:
     std::int64_t RepeatedSectors(std::int64_t first, std::int64_t count);
     void HandOverPacks(std::int64_t frames, std::int64_t overlapFrames);
     std::int64_t FramesFromStart() const { return (position_ - start_) / kSamples; }
+    // After a refused pause, restart or reset: true, with the play failed, when the output
+    // has stopped for good (a device that does not answer).
+    bool OutputFailed()
+    {
+        if (p_.output_.GetLastError().empty())
+            return false;
+        Fail(Failure::Write);
+        return true;
+    }
     void Fail(Failure failure)
     {
         failure_ = failure;
@@ -518,14 +527,17 @@ void TDigitalCdPlayer::Reader::Loop()
         if (const auto message = p_.requests_.Queue().Peek(true))
             Handle(*message);
         if (p_.state_ == dsPaused) {
-            p_.output_.Pause();
+            if (!p_.output_.Pause() && OutputFailed())
+                return;
             while (p_.state_ == dsPaused)
                 Handle(p_.requests_.Queue().Get());
-            p_.output_.Restart();
+            if (!p_.output_.Restart() && OutputFailed())
+                return;
         }
         if (seekRequested_) {
             seekRequested_ = false;
-            p_.output_.Reset();
+            if (!p_.output_.Reset() && OutputFailed())
+                return;
             p_.Notify(dnCdgClear, 0);
             p_.Notify(dnPosition, FramesFromStart());
         }

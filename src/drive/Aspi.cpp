@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <system_error>
 
 #include "platform/Event.h"
 
@@ -34,7 +36,8 @@ bool TSgHostAdapter::Execute(int target, int lun, const ScsiRequest& request, Sc
         const auto direction = request.direction == ScsiDirection::In    ? platform::SgDirection::In
                                : request.direction == ScsiDirection::Out ? platform::SgDirection::Out
                                                                          : platform::SgDirection::None;
-        // The kernel gives up at the same wait as the manager.
+        // The kernel gives up at the same wait as the manager, so the thread of an aborted
+        // command returns by then (SG_IO cannot be stopped from here).
         return platform::SgExecutePath(d.node, request.cdb, request.cdbLength, direction, request.buffer,
                                        request.length, 10000, sense.bytes.data())
             .ok;
@@ -62,50 +65,25 @@ bool TVirtualHostAdapter::Execute(int target, int lun, const ScsiRequest& reques
 
 // ---- the manager ----
 
-// One request on its way: the worker runs it into its own buffer and hands the result
-// over only if the caller is still waiting.
+// One request on its way, on its own thread: the command runs into the job's own buffer,
+// which reaches the caller only if it was still waiting when the command returned.
 struct TAspiManager::Job {
+    IHostAdapter* adapter = nullptr;
     int target = 0, lun = 0;
     std::vector<std::uint8_t> cdb;
     ScsiDirection direction = ScsiDirection::None;
     std::vector<std::uint8_t> data;
-    SrbExecScsiCmd* srb = nullptr;  // null once the caller gave up
-    std::mutex* lock = nullptr;
-};
+    ScsiSense sense;
+    bool ok = false;
+    platform::Event done{platform::Event::Reset::Manual};
 
-struct TAspiManager::Worker {
-    IHostAdapter* adapter = nullptr;
-    std::mutex mutex;  // guards the queue and every job's srb pointer
-    std::condition_variable cv;
-    std::deque<std::shared_ptr<Job>> queue;
-    bool stop = false;
-    std::thread thread;
-
-    void Run()
+    void Run(std::stop_token stop)
     {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            cv.wait(lock, [this] { return stop || !queue.empty(); });
-            if (queue.empty())
-                return;
-            const std::shared_ptr<Job> job = queue.front();
-            queue.pop_front();
-            lock.unlock();
-            ScsiRequest request{job->cdb.data(), job->cdb.size(), job->direction,
-                                job->data.empty() ? nullptr : job->data.data(), job->data.size(), 10000};
-            ScsiSense sense;
-            const bool ok = adapter->Execute(job->target, job->lun, request, sense);
-            lock.lock();
-            if (SrbExecScsiCmd* srb = job->srb) {
-                if (job->direction == ScsiDirection::In && srb->buffer)
-                    std::copy(job->data.begin(), job->data.end(), srb->buffer);
-                std::copy(sense.bytes.begin(), sense.bytes.end(), srb->sense);
-                srb->targetStatus = ok ? 0 : (sense.Key() ? 2 : 0);
-                srb->status = ok ? SS_COMP : SS_ERR;
-                if (srb->completion)
-                    srb->completion->Set();
-            }
-        }
+        ScsiRequest request{cdb.data(), cdb.size(), direction, data.empty() ? nullptr : data.data(), data.size(),
+                            10000};
+        request.stop = std::move(stop);
+        ok = adapter->Execute(target, lun, request, sense);
+        done.Set();
     }
 };
 
@@ -113,24 +91,31 @@ TAspiManager::TAspiManager(std::chrono::milliseconds wait) : wait_(wait) {}
 
 TAspiManager::~TAspiManager()
 {
-    for (auto& worker : workers_) {
-        {
-            std::scoped_lock lock(worker->mutex);
-            worker->stop = true;
-        }
-        worker->cv.notify_all();
-        worker->thread.join();
+    std::vector<Aborted> aborted;
+    {
+        std::scoped_lock lock(abortedMutex_);
+        aborted.swap(aborted_);
     }
+    // All asked first, then joined (by the jthreads' destructors), so the waits overlap.
+    for (Aborted& a : aborted)
+        a.thread.request_stop();
 }
+
+void TAspiManager::JoinReturned()
+{
+    std::vector<Aborted> returned;
+    {
+        std::scoped_lock lock(abortedMutex_);
+        const auto firstReturned = std::partition(aborted_.begin(), aborted_.end(),
+                                                  [](const Aborted& a) { return !a.job->done.IsSet(); });
+        std::move(firstReturned, aborted_.end(), std::back_inserter(returned));
+        aborted_.erase(firstReturned, aborted_.end());
+    }
+}  // joined here, outside the lock: each has returned, so joining waits only for its end
 
 int TAspiManager::AddAdapter(std::unique_ptr<IHostAdapter> adapter)
 {
-    auto worker = std::make_unique<Worker>();
-    worker->adapter = adapter.get();
-    Worker* w = worker.get();
-    worker->thread = std::thread([w] { w->Run(); });
     adapters_.push_back(std::move(adapter));
-    workers_.push_back(std::move(worker));
     return static_cast<int>(adapters_.size() - 1);
 }
 
@@ -181,9 +166,9 @@ std::uint8_t TAspiManager::Execute(SrbExecScsiCmd& srb)
         srb.status = SS_INVALID_HA;
         return srb.status;
     }
-    Worker& worker = *workers_[srb.hostAdapter];
-    platform::Event done(platform::Event::Reset::Manual);
+    JoinReturned();
     auto job = std::make_shared<Job>();
+    job->adapter = adapters_[srb.hostAdapter].get();
     job->target = srb.target;
     job->lun = srb.lun;
     job->cdb.assign(srb.cdb, srb.cdb + std::min<std::size_t>(srb.cdbLength, sizeof srb.cdb));
@@ -192,24 +177,32 @@ std::uint8_t TAspiManager::Execute(SrbExecScsiCmd& srb)
                                                  : ScsiDirection::None;
     if (job->direction != ScsiDirection::None && srb.buffer)
         job->data.assign(srb.buffer, srb.buffer + srb.bufferLength);
-    {
-        std::scoped_lock lock(worker.mutex);
-        srb.status = SS_PENDING;
-        srb.completion = &done;
-        job->srb = &srb;
-        worker.queue.push_back(job);
+    srb.status = SS_PENDING;
+    std::jthread thread;
+    try {
+        thread = std::jthread([job](std::stop_token stop) { job->Run(std::move(stop)); });
+    } catch (const std::system_error&) {
+        srb.status = SS_ERR;  // no thread to run it on
+        return srb.status;
     }
-    worker.cv.notify_one();
-    done.WaitFor(wait_);
-    std::scoped_lock lock(worker.mutex);
+    srb.completion = &job->done;
+    const bool finished = job->done.WaitFor(wait_);
     srb.completion = nullptr;
-    if (srb.status == SS_PENDING) {
-        // Abort: the worker may still finish it, but nothing reaches the caller any more.
-        job->srb = nullptr;
-        worker.queue.erase(std::remove(worker.queue.begin(), worker.queue.end(), job), worker.queue.end());
+    if (!finished) {
+        // Abort: the command is asked to stop; whatever it still does reaches only the
+        // job's buffer. Its thread is joined once it returns.
+        thread.request_stop();
+        std::scoped_lock lock(abortedMutex_);
+        aborted_.push_back({std::move(thread), std::move(job)});
         srb.status = SS_ABORTED;
         return 0;
     }
+    thread.join();
+    if (job->direction == ScsiDirection::In && srb.buffer)
+        std::copy(job->data.begin(), job->data.end(), srb.buffer);
+    std::copy(job->sense.bytes.begin(), job->sense.bytes.end(), srb.sense);
+    srb.targetStatus = job->ok ? 0 : (job->sense.Key() ? 2 : 0);
+    srb.status = job->ok ? SS_COMP : SS_ERR;
     return srb.status;
 }
 

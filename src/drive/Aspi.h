@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,19 +41,21 @@ struct SrbExecScsiCmd {
     std::uint8_t senseLength = kSenseBytes;
     std::uint8_t cdbLength = 0;
     std::uint8_t hostStatus = 0, targetStatus = 0;
-    platform::Event* completion = nullptr;  // set when the request has finished
+    platform::Event* completion = nullptr;  // the manager's: set when the request has finished
     std::uint8_t cdb[16] = {};
     std::uint8_t sense[kSenseBytes] = {};
 };
 
-// A device the adapter path can reach directly (an emulated drive).
+// A device the adapter path can reach directly (an emulated drive). Execute may be called
+// from several threads at once; it should honour the request's stop token.
 class IScsiDevice {
 public:
     virtual ~IScsiDevice() = default;
     virtual bool Execute(const ScsiRequest& request, ScsiSense& sense) = 0;
 };
 
-// One host adapter: which devices it has, and running one command on one of them (blocking).
+// One host adapter: which devices it has, and running one command on one of them
+// (blocking; several at once from different threads; a stop request should end it early).
 class IHostAdapter {
 public:
     virtual ~IHostAdapter() = default;
@@ -92,9 +92,14 @@ private:
     std::vector<IScsiDevice*> devices_;
 };
 
+// Every request runs on a thread of its own, so requests from different threads are
+// independent: a command hung on one drive delays no other. An aborted request's command
+// is asked to stop and its thread is joined once it returns (by a later request or the
+// destructor); a real drive's command ends by the kernel's time-out, the same wait.
 class TAspiManager {
 public:
     explicit TAspiManager(std::chrono::milliseconds wait = std::chrono::seconds(10));
+    // Asks every aborted command still running to stop and joins their threads.
     ~TAspiManager();
     TAspiManager(const TAspiManager&) = delete;
     TAspiManager& operator=(const TAspiManager&) = delete;
@@ -118,11 +123,18 @@ public:
 
 private:
     struct Job;
-    struct Worker;
+    struct Aborted {
+        std::jthread thread;
+        std::shared_ptr<Job> job;
+    };
+    // Joins the threads of aborted requests whose commands have returned.
+    void JoinReturned();
+
     std::chrono::milliseconds wait_;
     std::vector<std::unique_ptr<IHostAdapter>> adapters_;
-    std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<std::pair<platform::ScsiAddress, int>> systemAdapters_;  // host, channel → number
+    std::mutex abortedMutex_;
+    std::vector<Aborted> aborted_;  // guarded by abortedMutex_
 };
 
 // The command layer's view of the adapter path.

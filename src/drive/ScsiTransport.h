@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 
 #include "drive/KsCdRom.h"
 
@@ -26,6 +27,9 @@ struct ScsiRequest {
     std::uint8_t* buffer = nullptr;
     std::size_t length = 0;
     std::uint32_t timeoutMs = kDefaultTimeoutMs;
+    // Asked to stop once the caller has given up on the command (the adapter path's abort):
+    // a device that can end a command early does so; its outcome is no longer wanted.
+    std::stop_token stop{};
 };
 
 // The fixed-format sense bytes of the last command, as the drive returned them.

@@ -413,14 +413,20 @@ bool TOutputManager::Flush()
     return SendBlock(filledFrames_);
 }
 
+int TOutputManager::Answer(bool ok)
+{
+    CheckOutput(ok);  // keeps a lasting failure behind a refusal
+    return ok ? 1 : 0;
+}
+
 int TOutputManager::Pause()
 {
-    return current_ && current_->Pause() ? 1 : 0;
+    return current_ ? Answer(current_->Pause()) : 0;
 }
 
 int TOutputManager::Restart()
 {
-    return current_ && current_->Restart() ? 1 : 0;
+    return current_ ? Answer(current_->Restart()) : 0;
 }
 
 int TOutputManager::Reset()
@@ -430,7 +436,7 @@ int TOutputManager::Reset()
     filledFrames_ = 0;
     if (equalizer_)
         equalizer_->Reset();
-    return current_->Reset() ? 1 : 0;
+    return Answer(current_->Reset());
 }
 
 void TOutputManager::FreeBuffers()

@@ -77,7 +77,9 @@ public:
     bool Write(const void* data, std::size_t frames);
     // Sends the partial block (also when it is empty). Same results as Write.
     bool Flush();
-    // Forwarded to the output; 0 when no output is chosen, 1 on success else 0.
+    // Forwarded to the output; 0 when no output is chosen, 1 on success else 0. An output
+    // that failed for good (a device that stopped answering) leaves its reason in
+    // GetLastError, as a failed Write does.
     int Pause();
     int Restart();
     // Drops the partial block and the equalizer's filter history, then resets the output.
@@ -89,7 +91,8 @@ public:
 
     bool IsOpen() const { return opened_; }
     int GetOutputMode() const { return outputMode_; }
-    // Why the last Open, Write, Flush or Close failed; empty after a successful Open. Kept
+    // Why the last Open, Write, Flush, Pause, Restart, Reset or Close failed for good; empty
+    // after a successful Open. Kept
     // after Close, so the caller can read it once the output is gone.
     const std::string& GetLastError() const { return lastError_; }
     // Frames of one block (the open output's buffer) and frames waiting in the partial
@@ -103,6 +106,7 @@ private:
     bool WritePassThrough(const std::uint8_t* data, std::size_t frames);
     bool SendBlock(unsigned frames);
     bool CheckOutput(bool written);
+    int Answer(bool ok);  // an output's answer to Pause, Restart or Reset as 1 or 0
     void FreeBuffers();
 
     bool opened_ = false;

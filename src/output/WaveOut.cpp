@@ -1,8 +1,13 @@
 #include "output/WaveOut.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace vantrel {
 
@@ -11,6 +16,14 @@ namespace {
 // How long ALSA's own buffer is: short, so that our ring does the pacing and a pause or
 // reset takes effect soon.
 constexpr unsigned kAlsaBufferUs = 200000, kAlsaPeriodUs = 50000;
+// The device thread never blocks in the PCM for longer than a slice, so it always comes
+// back to see a pause, a reset or the end.
+constexpr int kSliceMs = 50;
+// A device that takes nothing for this long beyond its own buffer, or does not answer a
+// pause, reset or close within it, has stopped (a sound server that hangs): the output fails.
+constexpr auto kAnswerLimit = std::chrono::milliseconds(2000);
+// Closing plays out what ALSA's buffer holds, waiting no longer than that lasts and a margin.
+constexpr auto kPlayOutLimit = std::chrono::milliseconds(kAlsaBufferUs / 1000) + kAnswerLimit;
 
 // ALSA prints its own complaints to standard error; ours carry the device name instead.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -187,7 +200,7 @@ bool TWaveOut::Open()
         lastError_ = "sound device '" + pcm_ + "' cannot take AC-3/DTS pass-through (use an iec958 or hdmi device)";
         return false;
     }
-    int error = snd_pcm_open(&handle_, pcm_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    int error = snd_pcm_open(&handle_, pcm_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         handle_ = nullptr;
         lastError_ = "cannot open sound device '" + pcm_ + "': " + snd_strerror(error);
@@ -214,61 +227,204 @@ bool TWaveOut::Open()
     snd_pcm_hw_params_get_channels(params, &opened_.channels);
     snd_pcm_hw_params_get_rate(params, &opened_.rate, &dir);
 
-    ring_.assign(numBuffers_, Buffer{std::vector<std::uint8_t>(bufBytes_), 0});
-    free_ = std::make_unique<std::counting_semaphore<255>>(numBuffers_);
+    device_ = std::make_shared<Device>(numBuffers_);
+    device_->handle = handle_;
+    device_->pcm = pcm_;
+    device_->frameBytes = format_.blockAlign;
+    device_->ring.assign(numBuffers_, Buffer{std::vector<std::uint8_t>(bufBytes_), 0});
     next_ = 0;
-    queued_.clear();
-    busy_ = paused_ = stop_ = failed_ = false;
-    thread_ = std::thread([this] { DeviceLoop(); });
+    try {
+        thread_ = std::thread([device = device_] { device->Run(); });
+    } catch (const std::system_error&) {
+        lastError_ = "sound device '" + pcm_ + "': no thread to play it";
+        device_.reset();
+        snd_pcm_close(handle_);
+        handle_ = nullptr;
+        return false;
+    }
     return true;
 }
 
-void TWaveOut::DeviceLoop()
+// ---- the device thread ----
+
+void TWaveOut::Device::Run()
 {
-    const std::size_t frameBytes = format_.blockAlign;
-    std::unique_lock lock(mutex_);
+    Loop();
+    // Every call that may wait for the device is made here, closing too (it drops what
+    // the PCM still holds), so that the owner can go on without a device that hangs.
+    bool playOut = false;
+    {
+        std::scoped_lock lock(mutex);
+        playOut = !failed;
+    }
+    if (playOut)
+        PlayOut();
+    snd_pcm_close(handle);
+    std::scoped_lock lock(mutex);
+    ended = true;
+    cv.notify_all();
+}
+
+void TWaveOut::Device::PlayOut()
+{
+    // What the device still holds is played before it closes, but never waited for longer
+    // than it lasts: a device that stops meanwhile is closed all the same.
+    const auto limit = std::chrono::steady_clock::now() + kPlayOutLimit;
+    snd_pcm_sframes_t delay = 0;
+    while (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING && snd_pcm_delay(handle, &delay) == 0 && delay > 0 &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void TWaveOut::Device::Loop()
+{
+    const auto stallLimit = std::chrono::microseconds(kAlsaBufferUs) + kAnswerLimit;
+    std::unique_lock lock(mutex);
     for (;;) {
-        cv_.wait(lock, [this] { return stop_ || (!paused_ && !queued_.empty()); });
-        if (stop_ && (queued_.empty() || failed_))
-            break;
-        const std::size_t slot = queued_.front();
-        busy_ = true;
-        const Buffer& buffer = ring_[slot];
-        std::size_t done = 0;
-        // In short pieces, so that a pause or reset asked for meanwhile comes soon.
-        const std::size_t piece = std::max<std::size_t>(frameBytes, buffer.bytes / 8 / frameBytes * frameBytes);
-        while (done < buffer.bytes && !paused_ && !failed_ && !stop_) {
-            lock.unlock();
-            const std::size_t bytes = std::min(piece, buffer.bytes - done);
-            snd_pcm_sframes_t n = snd_pcm_writei(handle_, buffer.data.data() + done, bytes / frameBytes);
-            if (n < 0)
-                n = snd_pcm_recover(handle_, static_cast<int>(n), 1);  // an underrun after a pause
-            lock.lock();
-            if (n < 0) {
-                failed_ = true;
-                lastError_ = "sound device '" + pcm_ + "': " + snd_strerror(static_cast<int>(n));
-            } else {
-                done += static_cast<std::size_t>(n) * frameBytes;
-            }
-        }
-        busy_ = false;
-        if (done < buffer.bytes && !failed_) {
-            // Paused (or told to stop) in the middle: keep the rest for later.
-            Buffer& rest = ring_[slot];
-            std::memmove(rest.data.data(), rest.data.data() + done, rest.bytes - done);
-            rest.bytes -= done;
-            cv_.notify_all();
+        cv.wait(lock, [this] { return stop || action != Action::None || (!paused && !queued.empty()); });
+        if (action != Action::None) {
+            Carry(lock);
             continue;
         }
-        queued_.pop_front();
-        free_->release();  // the buffer is the writer's again
-        if (failed_) {
-            for (std::size_t i = 0; i < queued_.size(); ++i)
-                free_->release();
-            queued_.clear();
+        if (stop && (queued.empty() || failed))
+            break;
+        const std::size_t slot = queued.front();
+        busy = true;
+        const Buffer& buffer = ring[slot];
+        std::size_t done = 0;
+        auto lastTaken = std::chrono::steady_clock::now();
+        // In short pieces, so that a pause or reset asked for meanwhile comes soon.
+        const std::size_t piece = std::max<std::size_t>(frameBytes, buffer.bytes / 8 / frameBytes * frameBytes);
+        while (done < buffer.bytes && !paused && !failed && !stop) {
+            lock.unlock();
+            const std::size_t bytes = std::min(piece, buffer.bytes - done);
+            snd_pcm_sframes_t n = snd_pcm_writei(handle, buffer.data.data() + done, bytes / frameBytes);
+            if (n == -EAGAIN) {  // full: wait for room, a slice at most
+                snd_pcm_wait(handle, kSliceMs);
+                n = 0;
+            } else if (n < 0) {
+                n = snd_pcm_recover(handle, static_cast<int>(n), 1);  // an underrun after a pause
+            }
+            lock.lock();
+            const auto now = std::chrono::steady_clock::now();
+            if (n < 0) {
+                Fail(snd_strerror(static_cast<int>(n)));
+            } else if (n > 0) {
+                done += static_cast<std::size_t>(n) * frameBytes;
+                lastTaken = now;
+            } else if (now - lastTaken > stallLimit) {
+                Fail("takes no more sound");
+            }
         }
-        cv_.notify_all();
+        busy = false;
+        if (done < buffer.bytes && !failed) {
+            // Paused (or told to stop) in the middle: keep the rest for later.
+            Buffer& rest = ring[slot];
+            std::memmove(rest.data.data(), rest.data.data() + done, rest.bytes - done);
+            rest.bytes -= done;
+            cv.notify_all();
+            continue;
+        }
+        queued.pop_front();
+        free.release();  // the buffer is the writer's again
+        if (failed)
+            FreeAll();
+        cv.notify_all();
     }
+}
+
+void TWaveOut::Device::Carry(std::unique_lock<std::mutex>& lock)
+{
+    const Action what = action;
+    lock.unlock();
+    switch (what) {
+    case Action::Hold:
+        // Hold what the device still has where it can; otherwise it plays out and the next
+        // write recovers from the underrun, so nothing is lost or repeated either way.
+        if (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING)
+            snd_pcm_pause(handle, 1);
+        break;
+    case Action::Release:
+        if (snd_pcm_state(handle) == SND_PCM_STATE_PAUSED)
+            snd_pcm_pause(handle, 0);
+        break;
+    case Action::Drop:
+        snd_pcm_drop(handle);
+        snd_pcm_prepare(handle);
+        break;
+    case Action::None:
+        break;
+    }
+    lock.lock();
+    action = Action::None;
+    cv.notify_all();
+}
+
+void TWaveOut::Device::Fail(const std::string& why)
+{
+    if (!failed)
+        error = "sound device '" + pcm + "': " + why;
+    failed = true;
+}
+
+void TWaveOut::Device::FreeAll()
+{
+    // Every queued buffer goes back to the writer; the device thread is not inside one.
+    for (std::size_t i = 0; i < queued.size(); ++i)
+        free.release();
+    queued.clear();
+}
+
+// ---- the owner's side ----
+
+bool TWaveOut::AwaitDevice(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit,
+                           const std::function<bool()>& done)
+{
+    if (device_->cv.wait_for(lock, limit, done))
+        return true;
+    device_->Fail("does not answer");
+    return false;
+}
+
+bool TWaveOut::Ask(std::unique_lock<std::mutex>& lock, Device::Action action)
+{
+    Device& d = *device_;
+    d.action = action;
+    d.cv.notify_all();
+    return AwaitDevice(lock, kAnswerLimit, [&d] { return d.action == Device::Action::None && !d.busy; });
+}
+
+bool TWaveOut::Failed()
+{
+    if (!device_->failed)
+        return false;
+    lastError_ = device_->error;
+    return true;
+}
+
+std::chrono::milliseconds TWaveOut::QueuedAudio() const
+{
+    return std::chrono::milliseconds(std::size_t{bufLengthMs_} * numBuffers_);
+}
+
+bool TWaveOut::AcquireBuffer()
+{
+    Device& d = *device_;
+    if (timeoutMs_ != 0)
+        return d.free.try_acquire_for(std::chrono::milliseconds(timeoutMs_));
+    // No time-out of its own: a buffer comes back once the device has played one, so the
+    // wait is bounded by the queued audio; a device that returns none by then has stopped.
+    const auto limit = std::chrono::steady_clock::now() + QueuedAudio() + kAnswerLimit;
+    while (!d.free.try_acquire_for(std::chrono::milliseconds(kSliceMs))) {
+        std::scoped_lock lock(d.mutex);
+        if (d.failed)
+            return false;
+        if (std::chrono::steady_clock::now() > limit) {
+            d.Fail("does not answer");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TWaveOut::Write(const void* data, std::size_t bytes)
@@ -277,51 +433,44 @@ bool TWaveOut::Write(const void* data, std::size_t bytes)
         return false;
     if (bytes == 0)
         return true;
+    Device& d = *device_;
     {
-        std::scoped_lock lock(mutex_);
-        if (failed_)
+        std::scoped_lock lock(d.mutex);
+        if (Failed())
             return false;
     }
-    if (timeoutMs_ == 0)
-        free_->acquire();
-    else if (!free_->try_acquire_for(std::chrono::milliseconds(timeoutMs_)))
-        return false;
-    std::scoped_lock lock(mutex_);
-    if (failed_) {
-        free_->release();
+    const bool acquired = AcquireBuffer();
+    std::scoped_lock lock(d.mutex);
+    if (Failed() || !acquired) {
+        if (acquired)
+            d.free.release();
         return false;
     }
-    Buffer& buffer = ring_[next_];
+    Buffer& buffer = d.ring[next_];
     buffer.bytes = std::min<std::size_t>(bytes, buffer.data.size());
     std::memcpy(buffer.data.data(), data, buffer.bytes);
-    queued_.push_back(next_);
-    next_ = (next_ + 1) % ring_.size();
-    cv_.notify_all();
+    d.queued.push_back(next_);
+    next_ = (next_ + 1) % d.ring.size();
+    d.cv.notify_all();
     return true;
-}
-
-void TWaveOut::FreeAll()
-{
-    // Every queued buffer goes back to the writer; the device thread is not inside one.
-    for (std::size_t i = 0; i < queued_.size(); ++i)
-        free_->release();
-    queued_.clear();
 }
 
 bool TWaveOut::Reset()
 {
     if (!handle_)
         return false;
-    std::unique_lock lock(mutex_);
-    const bool wasPaused = paused_;
-    paused_ = true;  // the device thread leaves the buffer it is in
-    cv_.wait(lock, [this] { return !busy_; });
-    FreeAll();
-    snd_pcm_drop(handle_);
-    snd_pcm_prepare(handle_);
-    paused_ = wasPaused;
+    Device& d = *device_;
+    std::unique_lock lock(d.mutex);
+    const bool wasPaused = d.paused;
+    d.paused = true;  // the device thread leaves the buffer it is in
+    if (Failed() || !Ask(lock, Device::Action::Drop)) {
+        Failed();
+        return false;
+    }
+    d.FreeAll();
+    d.paused = wasPaused;
     next_ = 0;
-    cv_.notify_all();
+    d.cv.notify_all();
     return true;
 }
 
@@ -329,13 +478,13 @@ bool TWaveOut::Pause()
 {
     if (!handle_)
         return false;
-    std::unique_lock lock(mutex_);
-    paused_ = true;
-    cv_.wait(lock, [this] { return !busy_; });
-    // Hold what the device still has where it can; otherwise it plays out and the next
-    // write recovers from the underrun, so nothing is lost or repeated either way.
-    if (snd_pcm_state(handle_) == SND_PCM_STATE_RUNNING)
-        snd_pcm_pause(handle_, 1);
+    Device& d = *device_;
+    std::unique_lock lock(d.mutex);
+    d.paused = true;
+    if (Failed() || !Ask(lock, Device::Action::Hold)) {
+        Failed();
+        return false;
+    }
     return true;
 }
 
@@ -343,11 +492,14 @@ bool TWaveOut::Restart()
 {
     if (!handle_)
         return false;
-    std::scoped_lock lock(mutex_);
-    if (snd_pcm_state(handle_) == SND_PCM_STATE_PAUSED)
-        snd_pcm_pause(handle_, 0);
-    paused_ = false;
-    cv_.notify_all();
+    Device& d = *device_;
+    std::unique_lock lock(d.mutex);
+    if (Failed() || !Ask(lock, Device::Action::Release)) {
+        Failed();
+        return false;
+    }
+    d.paused = false;
+    d.cv.notify_all();
     return true;
 }
 
@@ -355,24 +507,58 @@ bool TWaveOut::Close()
 {
     if (!handle_)
         return false;
+    Device& d = *device_;
+    bool ended = false, failed = false;
     {
-        std::unique_lock lock(mutex_);
-        if (paused_) {  // nothing would ever play: give the queue back
-            cv_.wait(lock, [this] { return !busy_; });
-            FreeAll();
-        }
-        cv_.wait(lock, [this] { return failed_ || (queued_.empty() && !busy_); });
-        stop_ = true;
-        cv_.notify_all();
+        std::unique_lock lock(d.mutex);
+        if (d.paused && AwaitDevice(lock, kAnswerLimit, [&d] { return !d.busy; }))
+            d.FreeAll();  // nothing would ever play: give the queue back
+        // The queue plays out first; the device thread takes at most a slice to see a failure.
+        AwaitDevice(lock, QueuedAudio() + kAnswerLimit, [&d] { return d.failed || (d.queued.empty() && !d.busy); });
+        d.stop = true;
+        d.cv.notify_all();
+        ended = d.cv.wait_for(lock, kPlayOutLimit + kAnswerLimit, [&d] { return d.ended; });
+        if (!ended)
+            d.Fail("does not answer");
+        failed = Failed();
     }
-    thread_.join();
-    if (!failed_ && snd_pcm_state(handle_) == SND_PCM_STATE_RUNNING)
-        snd_pcm_drain(handle_);
-    snd_pcm_close(handle_);
+    if (ended)
+        thread_.join();
+    else
+        Retire(std::move(thread_), device_);  // it closes the PCM once it returns
     handle_ = nullptr;
-    ring_.clear();
-    free_.reset();
-    return !failed_;
+    device_.reset();
+    return !failed;
+}
+
+void TWaveOut::Retire(std::thread thread, std::shared_ptr<Device> device)
+{
+    // Device threads that did not come back: each is joined once it has returned (it closes
+    // its PCM itself), at the latest when the program ends.
+    struct Retired {
+        std::mutex mutex;
+        std::vector<std::pair<std::thread, std::shared_ptr<Device>>> threads;
+        ~Retired()
+        {
+            for (auto& [t, d] : threads)
+                t.join();
+        }
+    };
+    static Retired retired;
+    std::vector<std::pair<std::thread, std::shared_ptr<Device>>> returned;
+    {
+        std::scoped_lock lock(retired.mutex);
+        auto& all = retired.threads;
+        const auto firstReturned = std::partition(all.begin(), all.end(), [](const auto& entry) {
+            std::scoped_lock deviceLock(entry.second->mutex);
+            return !entry.second->ended;
+        });
+        std::move(firstReturned, all.end(), std::back_inserter(returned));
+        all.erase(firstReturned, all.end());
+        all.emplace_back(std::move(thread), std::move(device));
+    }
+    for (auto& [t, d] : returned)
+        t.join();
 }
 
 }  // namespace vantrel

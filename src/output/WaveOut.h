@@ -1,13 +1,17 @@
 // Sound through ALSA in the waveOut manner: a fixed ring of buffers written in order,
 // a counting semaphore of free buffers that paces the writer, and a device thread of
 // ours that hands each buffer to the PCM and frees it when the device has taken it.
+// No call waits without limit for the device: one that stops taking sound (a sound
+// server that hangs) makes the output fail, with the reason in GetLastError.
 #pragma once
 
 #include <alsa/asoundlib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -71,9 +75,45 @@ private:
         std::vector<std::uint8_t> data;
         std::size_t bytes = 0;
     };
-    void DeviceLoop();
+    // What the device thread works on, shared with it. The thread makes every PCM call
+    // that may wait for the device, closing included; an output whose device does not
+    // come back goes on without it, and the thread is joined once it returns (Retire).
+    struct Device {
+        enum class Action { None, Hold, Release, Drop };  // PCM calls the thread makes for us
+        explicit Device(std::uint8_t count) : free(count) {}
+        void Run();
+        void Loop();
+        void Carry(std::unique_lock<std::mutex>& lock);
+        void PlayOut();
+        void Fail(const std::string& why);  // with mutex held
+        void FreeAll();                     // with mutex held
+
+        snd_pcm_t* handle = nullptr;
+        std::string pcm;
+        std::size_t frameBytes = 0;
+        std::vector<Buffer> ring;
+        std::counting_semaphore<255> free;  // buffers the writer may fill
+        std::mutex mutex;                   // guards everything below
+        std::condition_variable cv;
+        std::deque<std::size_t> queued;  // ring slots waiting for the device, oldest first
+        Action action = Action::None;
+        bool busy = false;  // the thread is writing a slot
+        bool paused = false, stop = false, failed = false;
+        bool ended = false;  // the PCM is closed and the thread about to return
+        std::string error;  // why it failed
+    };
+
     void Recompute();
-    void FreeAll();
+    // All with device_->mutex held through lock.
+    // Waits up to limit for done; a device that does not get there in time has failed.
+    bool AwaitDevice(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit,
+                     const std::function<bool()>& done);
+    // Has the device thread make a PCM call, waiting a bounded time for it.
+    bool Ask(std::unique_lock<std::mutex>& lock, Device::Action action);
+    bool Failed();  // and, if so, the reason in lastError_
+    bool AcquireBuffer();
+    std::chrono::milliseconds QueuedAudio() const;  // the ring's length in time
+    static void Retire(std::thread thread, std::shared_ptr<Device> device);
 
     TWaveFormat format_;
     unsigned bufLengthMs_ = 1000;
@@ -84,19 +124,9 @@ private:
     std::string pcm_ = "default";
     TOpenedFormat opened_;
 
-    snd_pcm_t* handle_ = nullptr;
-    std::vector<Buffer> ring_;
-    std::size_t next_ = 0;
-    std::unique_ptr<std::counting_semaphore<255>> free_;
-
-    // Shared with the device thread.
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::size_t> queued_;  // ring slots waiting for the device, oldest first
-    bool busy_ = false;               // the device thread is writing a slot
-    bool paused_ = false;
-    bool stop_ = false;
-    bool failed_ = false;
+    snd_pcm_t* handle_ = nullptr;  // while open
+    std::size_t next_ = 0;         // the ring slot the next write fills
+    std::shared_ptr<Device> device_;
     std::thread thread_;
 };
 

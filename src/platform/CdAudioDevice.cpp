@@ -241,12 +241,18 @@ void CdAudioDevice::Finish(Notify code)
 bool CdAudioDevice::ReadStatus(CdPlayStatus& status)
 {
     const bool read = drive_->Status(status);
+    Judge(read, status);
+    return read;
+}
+
+void CdAudioDevice::Judge(bool read, const CdPlayStatus& status)
+{
     if (!pending_)
-        return read;
+        return;
     if (!read) {
         if (++failures_ >= kStatusFailuresToFail)
             Finish(Failure);
-        return false;
+        return;
     }
     failures_ = 0;
     // A drive reports a finished play once and then nothing: either is the end.
@@ -254,7 +260,13 @@ bool CdAudioDevice::ReadStatus(CdPlayStatus& status)
         Finish(Successful);
     else if (status.state == CdPlayState::Error)
         Finish(Failure);
-    return true;
+}
+
+void CdAudioDevice::Await(MessageWindow* window, std::int64_t end)
+{
+    pending_ = Pending{window, end, ++serial_};
+    failures_ = 0;
+    wake_.notify_all();
 }
 
 bool CdAudioDevice::Play(std::uint32_t from, std::optional<std::uint32_t> to, MessageWindow* notify)
@@ -285,11 +297,8 @@ bool CdAudioDevice::PlayFrames(std::int64_t from, std::int64_t to, MessageWindow
     if (!drive_->Play(from, to))
         return false;
     lastEnd_ = to;
-    if (notify) {
-        pending_ = Pending{notify, to};
-        failures_ = 0;
-        wake_.notify_all();
-    }
+    if (notify)
+        Await(notify, to);
     return true;
 }
 
@@ -314,9 +323,7 @@ bool CdAudioDevice::Resume(MessageWindow* notify)
         return false;
     if (notify) {
         Finish(Superseded);
-        pending_ = Pending{notify, lastEnd_};
-        failures_ = 0;
-        wake_.notify_all();
+        Await(notify, lastEnd_);
     }
     return true;
 }
@@ -438,9 +445,18 @@ void CdAudioDevice::Watch()
         }
         if (wake_.wait_for(lock, poll_, [this] { return quit_; }))
             break;
+        if (!pending_)
+            continue;
+        // The drive is asked without the lock: a status read can take a whole SCSI
+        // time-out, and the owner's calls must not wait for it. What it says counts only
+        // for the notice that was awaited when it was asked.
+        const std::uint64_t serial = pending_->serial;
         CdPlayStatus status;
-        if (pending_)
-            ReadStatus(status);
+        lock.unlock();
+        const bool read = drive_->Status(status);
+        lock.lock();
+        if (pending_ && pending_->serial == serial)
+            Judge(read, status);
     }
 }
 

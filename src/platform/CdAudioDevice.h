@@ -67,8 +67,9 @@ struct CdPlayStatus {
 };
 enum class CdMedia { Present, NoDisc, TrayOpen, NotReady };
 
-// One drive as the device uses it. Called on the device's owner and watcher threads, one
-// call at a time.
+// One drive as the device uses it. Called on the device's owner and watcher threads; the
+// watcher's Status may run while the owner makes another call (a status read can take a
+// whole SCSI time-out, and the owner must not wait for it).
 class ICdAudioDrive {
 public:
     virtual ~ICdAudioDrive() = default;
@@ -137,25 +138,30 @@ private:
     struct Pending {
         MessageWindow* window = nullptr;
         std::int64_t end = 0;
+        std::uint64_t serial = 0;  // which awaited notice this is
     };
     std::optional<std::int64_t> ToFrames(std::uint32_t value, const CdAudioToc* toc) const;
     std::uint32_t FromFrames(std::int64_t frames, const CdAudioToc& toc) const;
     std::uint32_t Duration(std::int64_t frames) const;
-    // Both with mutex_ held.
+    // With mutex_ held.
     void Finish(Notify code);
     bool ReadStatus(CdPlayStatus& status);
+    void Await(MessageWindow* window, std::int64_t end);
+    // What a status read says about the awaited notice.
+    void Judge(bool read, const CdPlayStatus& status);
     void Watch();
 
     const std::unique_ptr<ICdAudioDrive> drive_;
     const std::uint32_t id_;
     const std::chrono::milliseconds poll_;
 
-    mutable std::mutex mutex_; // the drive, the pending notice, the format
+    mutable std::mutex mutex_; // the owner's drive calls, the pending notice, the format
     std::condition_variable wake_;
     TimeFormat format_ = TimeFormat::Milliseconds;
     std::optional<Pending> pending_;
     std::int64_t lastEnd_ = 0; // end of the last play, for a resume
     int failures_ = 0;         // status reads failed in a row while a notice is awaited
+    std::uint64_t serial_ = 0; // of the last awaited notice
     bool quit_ = false;
     std::thread watcher_;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace vantrel::platform {
 
@@ -30,6 +31,31 @@ sg_io_hdr_t MakeSgIoHeader(const std::uint8_t* cdb, std::size_t cdbLength, SgDir
     return header;
 }
 
+namespace {
+
+// Reads whose transfer length is the number of sectors asked for: READ(10), READ(12),
+// READ CD, READ CD MSF, READ CDDA, READ CDDA MSF and the vendor sub-code read.
+constexpr std::uint8_t kSectorReads[] = {0x28, 0xA8, 0xBE, 0xB9, 0xD8, 0xD9, 0xDF};
+
+bool MustMoveEverything(const sg_io_hdr_t& header)
+{
+    if (header.dxfer_direction == SG_DXFER_TO_DEV)
+        return true;
+    if (header.dxfer_direction != SG_DXFER_FROM_DEV || !header.cmdp || header.cmd_len == 0)
+        return false;
+    return std::find(std::begin(kSectorReads), std::end(kSectorReads), header.cmdp[0]) != std::end(kSectorReads);
+}
+
+}  // namespace
+
+bool SgSucceeded(const sg_io_hdr_t& header)
+{
+    // A CHECK CONDITION is a failure: the data of a failed read must never pass as audio.
+    const bool good = header.status == 0 && header.host_status == 0 && (header.driver_status & 0x0F) == 0 &&
+                      (header.info & SG_INFO_OK_MASK) == SG_INFO_OK;
+    return good && !(header.resid != 0 && MustMoveEverything(header));
+}
+
 SgOutcome SgExecute(int fd, const std::uint8_t* cdb, std::size_t cdbLength, SgDirection direction,
                     std::uint8_t* buffer, std::size_t length, std::uint32_t timeoutMs, std::uint8_t* sense)
 {
@@ -42,9 +68,7 @@ SgOutcome SgExecute(int fd, const std::uint8_t* cdb, std::size_t cdbLength, SgDi
     outcome.status = header.status;
     outcome.hostStatus = header.host_status;
     outcome.driverStatus = header.driver_status;
-    // A CHECK CONDITION is a failure: the data of a failed read must never pass as audio.
-    outcome.ok = header.status == 0 && header.host_status == 0 && (header.driver_status & 0x0F) == 0 &&
-                 (header.info & SG_INFO_OK_MASK) == SG_INFO_OK;
+    outcome.ok = SgSucceeded(header);
     return outcome;
 }
 

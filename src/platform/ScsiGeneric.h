@@ -19,6 +19,13 @@ enum class SgDirection { None, In, Out };
 sg_io_hdr_t MakeSgIoHeader(const std::uint8_t* cdb, std::size_t cdbLength, SgDirection direction,
                            std::uint8_t* buffer, std::size_t length, std::uint32_t timeoutMs, std::uint8_t* sense);
 
+// Whether a finished SG_IO request succeeded: GOOD status, no host or driver error, and all
+// the data moved for a command whose length is the data itself (a sector read, a parameter
+// list sent). A short sector read with GOOD status leaves stale bytes at the buffer's end,
+// so it fails; commands with an allocation length (INQUIRY, READ TOC, MODE SENSE) may
+// return less than the buffer holds.
+bool SgSucceeded(const sg_io_hdr_t& header);
+
 struct SgOutcome {
     bool ok = false;           // GOOD status, no host or driver error, the ioctl itself worked
     int error = 0;             // errno of a failed ioctl or open

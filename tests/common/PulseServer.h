@@ -51,6 +51,12 @@ public:
     }
     ~Child() { Stop(); }
     bool Running() const { return pid_ > 0; }
+    // Sends a signal and goes on (SIGSTOP, SIGCONT).
+    void Signal(int signal) const
+    {
+        if (pid_ > 0)
+            ::kill(pid_, signal);
+    }
     void Stop(int signal = SIGTERM)
     {
         if (pid_ <= 0)
@@ -86,6 +92,9 @@ public:
         }
     }
     bool Ready() const { return ready_; }
+    // A server that hangs: it stops answering until thawed.
+    void Freeze() { daemon_.Signal(SIGSTOP); }
+    void Thaw() { daemon_.Signal(SIGCONT); }
 
     // Records the sink's monitor (16-bit stereo, 44100 Hz) into a file until Stop.
     class Recording {

@@ -1,8 +1,10 @@
 // A scriptable SCSI device for transport and scan tests: answers INQUIRY with the
-// strings it is given, refuses what it is told to refuse, and can hang until released.
+// strings it is given, refuses what it is told to refuse, and can hang until released or
+// asked to stop (as a command that can be aborted).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -23,7 +25,8 @@ public:
         ++commands;
         if (hang) {
             hanging.Set();
-            release.Wait();
+            while (!release.WaitFor(std::chrono::milliseconds(5)) && !request.stop.stop_requested()) {
+            }
             if (request.buffer && request.direction == ScsiDirection::In)
                 std::memset(request.buffer, 0xEE, request.length);  // too late for the caller
             return true;

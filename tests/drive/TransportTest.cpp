@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "FakeScsiDevice.h"
 #include "common/TempDir.h"
+#include "common/TestDisc.h"
 #include "drive/Aspi.h"
 #include "drive/Spti.h"
 #include "platform/ScsiGeneric.h"
+#include "vdrive/drive/DriveOptions.h"
+#include "vdrive/drive/EmulatedScsiDevice.h"
 
 namespace vantrel {
 namespace {
@@ -53,6 +57,45 @@ TEST(SgIoHeader, IsBuiltForTheKernelExactly)
     EXPECT_EQ(none.dxfer_direction, SG_DXFER_NONE);
     EXPECT_EQ(none.dxferp, nullptr);
     EXPECT_EQ(none.dxfer_len, 0u);
+}
+
+TEST(SgIo, AShortSectorReadFailsWhileAShortAnswerToAnAllocationLengthPasses)
+{
+    const std::uint8_t readCd[12] = {0xBE, 0, 0, 0, 0, 0x10, 0, 0, 2, 0x10, 0, 0};
+    const std::uint8_t readCdda[12] = {0xD8, 0, 0, 0, 0x10, 0, 0, 0, 0, 2, 0, 0};
+    const std::uint8_t read10[10] = {0x28, 0, 0, 0, 0x10, 0, 0, 0, 2, 0};
+    const std::uint8_t readToc[10] = {0x43, 0x02, 0, 0, 0, 0, 0, 0x03, 0x24, 0};
+    const std::uint8_t modeSelect[6] = {0x15, 0x10, 0, 0, 12, 0};
+    std::uint8_t buffer[2 * 2352];
+    std::uint8_t sense[14];
+    struct Case {
+        const char* what;
+        const std::uint8_t* cdb;
+        std::size_t cdbLength;
+        platform::SgDirection direction;
+        std::size_t length;
+        int resid;
+        unsigned char status;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole READ CD", readCd, 12, platform::SgDirection::In, sizeof buffer, 0, 0, true},
+        {"short READ CD", readCd, 12, platform::SgDirection::In, sizeof buffer, 2352, 0, false},
+        {"READ CD one byte short", readCd, 12, platform::SgDirection::In, sizeof buffer, 1, 0, false},
+        {"short READ CDDA", readCdda, 12, platform::SgDirection::In, sizeof buffer, 100, 0, false},
+        {"short READ(10)", read10, 10, platform::SgDirection::In, sizeof buffer, 2048, 0, false},
+        {"READ TOC answering less than asked", readToc, 10, platform::SgDirection::In, 804, 700, 0, true},
+        {"short MODE SELECT", modeSelect, 6, platform::SgDirection::Out, 12, 4, 0, false},
+        {"whole READ CD with CHECK CONDITION", readCd, 12, platform::SgDirection::In, sizeof buffer, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        sg_io_hdr_t header =
+            platform::MakeSgIoHeader(c.cdb, c.cdbLength, c.direction, buffer, c.length, 15000, sense);
+        header.resid = c.resid;
+        header.status = c.status;
+        header.info = c.status ? SG_INFO_CHECK : SG_INFO_OK;
+        EXPECT_EQ(platform::SgSucceeded(header), c.ok) << c.what;
+    }
 }
 
 TEST(SgIo, AMissingDeviceFailsWithItsError)
@@ -119,6 +162,92 @@ TEST(Aspi, ACommandTheDriveNeverFinishesIsAbortedAfterTheWait)
         EXPECT_EQ(buffer[0], 0) << "an aborted request's buffer is left alone";
     }  // the manager joins its worker, which has finished by now
     EXPECT_EQ(device.commands.load(), 1);
+}
+
+TEST(Aspi, AHungCommandOnOneDriveDelaysNoOtherOnTheSameAdapter)
+{
+    FakeScsiDevice stuck, other;
+    stuck.hang = true;
+    TAspiManager manager;  // the full wait of 10 seconds
+    auto adapter = std::make_unique<TVirtualHostAdapter>();
+    adapter->Add(&stuck);
+    adapter->Add(&other);
+    manager.AddAdapter(std::move(adapter));
+    TAspiTransport transport(manager);
+
+    const std::uint8_t ready[6] = {};
+    std::atomic<bool> firstReturned{false};
+    bool firstOk = false;
+    std::thread first([&] {
+        ScsiSense sense;
+        firstOk = transport.Execute(TKsCdRom{}, {ready, 6}, sense);
+        firstReturned = true;
+    });
+    ASSERT_TRUE(stuck.hanging.WaitFor(5s));
+    TKsCdRom second;
+    second.Target = 1;
+    std::uint8_t answer[100] = {};
+    const std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 100, 0};
+    ScsiSense sense;
+    EXPECT_TRUE(transport.Execute(second, {inquiry, 6, ScsiDirection::In, answer, sizeof answer}, sense))
+        << "the other drive answers while the first one hangs";
+    EXPECT_FALSE(firstReturned.load()) << "the hung command is still waited for";
+    stuck.release.Set();
+    first.join();
+    EXPECT_TRUE(firstOk) << "released within the wait, it completes";
+}
+
+// Destroys the manager on another thread: whether that ended within the given time. The
+// device is released afterwards either way, so that a manager that waits for it still ends.
+bool DestroyedWithin(std::unique_ptr<TAspiManager>& manager, FakeScsiDevice* device, std::chrono::milliseconds limit)
+{
+    platform::Event destroyed(platform::Event::Reset::Manual);
+    std::thread destroy([&] {
+        manager.reset();
+        destroyed.Set();
+    });
+    const bool inTime = destroyed.WaitFor(limit);
+    if (device)
+        device->release.Set();
+    destroy.join();
+    return inTime;
+}
+
+TEST(Aspi, ShuttingDownWithACommandStuckEndsWithinTheAbortTime)
+{
+    FakeScsiDevice device;
+    device.hang = true;
+    auto manager = std::make_unique<TAspiManager>(50ms);
+    auto adapter = std::make_unique<TVirtualHostAdapter>();
+    adapter->Add(&device);
+    manager->AddAdapter(std::move(adapter));
+    SrbExecScsiCmd srb;
+    srb.cdbLength = 6;
+    EXPECT_EQ(manager->Execute(srb), 0);
+    EXPECT_EQ(srb.status, SS_ABORTED);
+    EXPECT_TRUE(DestroyedWithin(manager, &device, 5s)) << "the stuck command was never asked to stop";
+}
+
+TEST(Aspi, AnAbortedSlowReadOfTheEmulatedDriveEndsAndTheManagerShutsDown)
+{
+    testing::TempDir dir;
+    vdrive::DriveOptions options;
+    std::string error;
+    ASSERT_TRUE(vdrive::ParseDriveOptions("delay=60000", options, error)) << error;
+    vdrive::VirtualDrive drive(options);
+    drive.Insert(testing::MakeTestDisc(dir, "disc\ntrack length=00:05:00\n"));
+    vdrive::EmulatedScsiDevice device(drive);
+    auto manager = std::make_unique<TAspiManager>(100ms);
+    auto adapter = std::make_unique<TVirtualHostAdapter>();
+    adapter->Add(&device);
+    manager->AddAdapter(std::move(adapter));
+
+    TAspiTransport transport(*manager);
+    std::vector<std::uint8_t> sector(2352);
+    const std::uint8_t readCd[12] = {0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0};
+    ScsiSense sense;
+    EXPECT_FALSE(transport.Execute(TKsCdRom{}, {readCd, 12, ScsiDirection::In, sector.data(), sector.size()}, sense));
+    EXPECT_TRUE(DestroyedWithin(manager, nullptr, 5s)) << "the aborted read still waits out its delay";
 }
 
 TEST(Spti, TheLetterPathFindsEmulatedDrivesAndFailsOnCheckCondition)

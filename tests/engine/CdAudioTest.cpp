@@ -5,11 +5,13 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EmulatedPlayer.h"
 #include "drive/CdToc.h"
 #include "platform/CdAudioDevice.h"
+#include "platform/Event.h"
 #include "platform/Message.h"
 
 namespace vantrel {
@@ -126,6 +128,59 @@ TEST(CdAudioDeviceTest, NoticesFollowWhatBecomesOfThePlay)
         EXPECT_EQ(window.notices, c.expected);
         EXPECT_EQ(window.devices, std::vector<std::uint32_t>(c.expected.size(), d.id));
     }
+}
+
+// A drive whose status read hangs until released (a drive that takes its whole time-out)
+// and then reports the play completed.
+class HangingStatusDrive : public platform::ICdAudioDrive {
+public:
+    platform::CdMedia Media() override { return platform::CdMedia::Present; }
+    bool ReadToc(platform::CdAudioToc& toc) override
+    {
+        toc.firstTrack = 1;
+        toc.starts = {150};
+        toc.audio = {true};
+        toc.leadOut = 1200;
+        return true;
+    }
+    bool Play(std::int64_t, std::int64_t) override { return true; }
+    bool Stop() override { return true; }
+    bool Pause() override { return true; }
+    bool Resume() override { return true; }
+    bool Status(platform::CdPlayStatus& status) override
+    {
+        hanging.Set();
+        release.Wait();
+        status.state = platform::CdPlayState::Completed;
+        return true;
+    }
+    bool SetTray(bool) override { return true; }
+
+    platform::Event hanging{platform::Event::Reset::Manual};
+    platform::Event release{platform::Event::Reset::Manual};
+};
+
+TEST(CdAudioDeviceTest, AStatusReadThatHangsBlocksNoOtherCallAndItsLateAnswerIsDropped)
+{
+    NoticeWindow window;
+    auto owned = std::make_unique<HangingStatusDrive>();
+    HangingStatusDrive& drive = *owned;
+    CdAudioDevice device(std::move(owned), 7, milliseconds(1));
+    ASSERT_TRUE(device.PlayFrames(150, 900, window.Window()));
+    ASSERT_TRUE(drive.hanging.WaitFor(milliseconds(5000)));
+
+    platform::Event stopped(platform::Event::Reset::Manual);
+    std::thread stop([&] {
+        device.Stop();
+        stopped.Set();
+    });
+    const bool inTime = stopped.WaitFor(milliseconds(2000));
+    drive.release.Set();  // lets a device that waits for the drive go on, so the test ends
+    stop.join();
+    EXPECT_TRUE(inTime) << "Stop waited for the watcher's status read";
+    window.WaitFor(2);
+    EXPECT_EQ(window.notices, std::vector<std::uintptr_t>{CdAudioDevice::Aborted})
+        << "the completed status of the aborted play must not end it a second time";
 }
 
 TEST(CdAudioDeviceTest, TimeFormatsForPlayPositionAndLengths)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "common/PulseServer.h"
@@ -110,6 +111,36 @@ TEST_F(WaveOutPulse, ResetGivesEveryBufferBack)
     const auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(out.Close());
     EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << "closing drains, then returns";
+}
+
+TEST_F(WaveOutPulse, AServerThatHangsFailsTheOutputInsteadOfBlockingItsCalls)
+{
+    ASSERT_TRUE(out.Open()) << out.GetLastError();
+    const std::vector<std::uint32_t> buffer = Stream(0, out.GetBufferFrames());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(out.Write(buffer.data(), buffer.size() * 4));
+    server.Freeze();
+    // What a playback thread does with the output: writes until it fails, then pauses,
+    // resets and closes. Each must come back although the server never answers again.
+    std::promise<void> done;
+    bool wrote = true, paused = true, reset = true, closed = true;
+    std::thread player([&] {
+        for (int i = 0; i < 40 && wrote; ++i)  // 10 s of sound
+            wrote = out.Write(buffer.data(), buffer.size() * 4);
+        paused = out.Pause();
+        reset = out.Reset();
+        closed = out.Close();
+        done.set_value();
+    });
+    const bool inTime = done.get_future().wait_for(15s) == std::future_status::ready;
+    server.Thaw();  // lets an output that waits for the server go on, so the test ends
+    player.join();
+    EXPECT_TRUE(inTime) << "the output waited for the hung server";
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(paused);
+    EXPECT_FALSE(reset);
+    EXPECT_FALSE(closed);
+    EXPECT_NE(out.GetLastError().find("sound device 'pulse'"), std::string::npos) << out.GetLastError();
 }
 
 TEST(WaveOut, AMissingDeviceFailsToOpenWithItsName)

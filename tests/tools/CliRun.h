@@ -2,7 +2,9 @@
 // for the tests of the command-line tools.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -28,5 +30,43 @@ inline Outcome Execute(const std::string& command)
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+// A command line started in the background, its stdout and stderr into a file, for a test
+// that signals it while it runs. The destructor kills and reaps it if it still runs.
+class Background {
+public:
+    Background(const std::string& command, const std::string& outFile)
+    {
+        const std::string line = "exec " + command + " >'" + outFile + "' 2>&1";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Background()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+    // Waits for the end; the exit status, or -1 when a signal ended it.
+    int Wait()
+    {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
 
 } // namespace vantrel::testing

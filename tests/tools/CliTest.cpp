@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 #include "CliRun.h"
 #include "common/TempDir.h"
+#include "digital/WavSamples.h"
 
 namespace vantrel {
 namespace {
@@ -97,6 +101,82 @@ TEST_F(CliTest, MistakesEndWithOneLineAndAFailingStatus)
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.arguments << ": " << run.out;
     }
     EXPECT_EQ(Cli("toc --help").status, 0);
+}
+
+TEST_F(CliTest, HelpPrintsUsageOnStandardOutputAndSucceeds)
+{
+    const std::string programs[] = {
+        std::string(MKDISC) + " --help",
+        std::string(VANTREL_CLI) + " --help",
+        std::string(VANTREL_CLI) + " drives --help",
+        std::string(VANTREL_CLI) + " toc --help",
+        std::string(VANTREL_CLI) + " rip --help",
+        std::string(VANTREL_CLI) + " play --help",
+        std::string(VANTREL_CLI) + " ini-get --help",
+    };
+    for (const std::string& program : programs) {
+        const Outcome stdoutOnly = Execute("(" + program + " 2>/dev/null)");
+        EXPECT_EQ(stdoutOnly.status, 0) << program;
+        EXPECT_NE(stdoutOnly.out.find("usage"), std::string::npos) << program << ": " << stdoutOnly.out;
+        EXPECT_EQ(Execute("(" + program + " >/dev/null)").out, "") << program << " writes nothing to stderr";
+    }
+    const Outcome wrong = Execute(std::string(MKDISC) + " --bogus");
+    EXPECT_EQ(wrong.status, 2) << "a mistake still fails";
+    EXPECT_NE(wrong.out.find("usage"), std::string::npos);
+}
+
+// The first file in folder whose name ends with ".wav" once it holds more than its header;
+// empty when none does within 30 seconds.
+std::string WaitForAudioIn(const std::filesystem::path& folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".wav" && entry.file_size(ec) > 44)
+                return entry.path().string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+}
+
+TEST_F(CliTest, ARipStoppedBySignalLeavesAWavFileWhoseHeaderFitsItsAudioAndFails)
+{
+    const std::string image = MakeDisc("disc\ntrack length=00:20:00\ntrack length=00:20:00\n");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        const std::filesystem::path out = dir.Path() / ("out" + std::to_string(signal));
+        std::filesystem::create_directories(out);
+        const std::string log = dir.File("rip" + std::to_string(signal) + ".log");
+        // Reads slowed down: 25 frames (a third of a second) take 150 ms, so the rip is
+        // still on track 1 when the signal comes.
+        testing::Background rip(std::string(VANTREL_CLI) + " rip --image " + image +
+                                    " --drive-option delay=150 --all --out " + out.string(),
+                                log);
+        ASSERT_TRUE(rip.Started());
+        const std::string wav = WaitForAudioIn(out);
+        ASSERT_FALSE(wav.empty()) << testing::TempDir::Read(log);
+        rip.Signal(signal);
+        const int status = rip.Wait();
+        const std::string said = testing::TempDir::Read(log);
+        EXPECT_EQ(status, 128 + signal) << said;
+        EXPECT_NE(said.find("track 01  STOPPED"), std::string::npos) << said;
+        EXPECT_NE(said.find("interrupted: track 1 cut short"), std::string::npos) << said;
+
+        const testing::TWavFile file = testing::ReadWav(wav);
+        ASSERT_TRUE(file.pcmHeader);
+        EXPECT_GT(file.dataSize, 0u);
+        EXPECT_LT(file.dataSize, 20u * 44100 * 4) << "the track was cut short";
+        EXPECT_EQ(file.dataSize, file.fileSize - 44);
+        EXPECT_EQ(file.riffSize, file.fileSize - 8);
+        // Track 1 starts at 00:02:00, sample 88200 of the disc: the file holds its first
+        // samples in order and nothing else.
+        EXPECT_EQ(testing::RunEnd(file.samples, 0, 88200, 1), file.samples.size());
+        std::size_t wavs = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            wavs += entry.path().extension() == ".wav";
+        EXPECT_EQ(wavs, 1u) << "track 2 never began";
+    }
 }
 
 }  // namespace

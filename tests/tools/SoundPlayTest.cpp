@@ -3,6 +3,8 @@
 // null sink's monitor is recorded. What is heard must be the track, sample for sample.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "Ripper.h"
 #include "common/PulseServer.h"
 #include "vdrive/DiscMaker.h"
@@ -67,6 +69,29 @@ TEST_F(SoundPlay, ADeviceThatCannotBeOpenedEndsThePlayWithItsName)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].ok);
     EXPECT_NE(results[0].error.find("'pulse'"), std::string::npos) << results[0].error;
+}
+
+TEST_F(SoundPlay, AServerThatHangsMidPlayEndsThePlayWithAnError)
+{
+    std::vector<cli::RipTrackResult> results;
+    std::string error;
+    bool frozen = false;
+    auto play = std::async(std::launch::async, [&] {
+        return cli::RipTracks(session, *drive, options, results, error, [&](int, std::int64_t done, std::int64_t) {
+            if (!frozen && done >= 300) {
+                server.Freeze();
+                frozen = true;
+            }
+        });
+    });
+    const bool inTime = play.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    server.Thaw();  // lets a player that waits for the server go on, so the test ends
+    ASSERT_TRUE(play.get()) << error;
+    EXPECT_TRUE(inTime) << "the play waited for the hung server";
+    EXPECT_TRUE(frozen);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_NE(results[0].error.find("sound device 'pulse'"), std::string::npos) << results[0].error;
 }
 
 }  // namespace

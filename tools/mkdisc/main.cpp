@@ -11,18 +11,28 @@
 
 #include "vdrive/DiscMaker.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: mkdisc DESCRIPTION-FILE OUTPUT-FOLDER\n"
+    "       mkdisc -e 'DESCRIPTION' OUTPUT-FOLDER\n"
+    "description lines:\n"
+    "  disc [format=cue|ccd] [sub=none|raw|channels] [name=N] [hidden=MM:SS:FF] [title=\"..\"]\n"
+    "       [performer=\"..\"] [songwriter=\"..\"] [cdg-error=PACK:SYMBOL ...]\n"
+    "  track length=MM:SS:FF [pregap=MM:SS:FF] [index=MM:SS:FF ...]\n"
+    "        [audio=counter|silence|tone:HZ] [pre=1] [dcp=1] [data=1] [session=2] [cdg=1]\n"
+    "        [title=\"..\"] [performer=\"..\"] [songwriter=\"..\"]\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3 && !(argc == 4 && std::strcmp(argv[1], "-e") == 0)) {
-        std::fprintf(stderr,
-                     "usage: mkdisc DESCRIPTION-FILE OUTPUT-FOLDER\n"
-                     "       mkdisc -e 'DESCRIPTION' OUTPUT-FOLDER\n"
-                     "description lines:\n"
-                     "  disc [format=cue] [sub=none|raw|channels] [name=N] [hidden=MM:SS:FF] [title=\"..\"]\n"
-                     "       [performer=\"..\"] [songwriter=\"..\"] [cdg-error=PACK:SYMBOL ...]\n"
-                     "  track length=MM:SS:FF [pregap=MM:SS:FF] [index=MM:SS:FF ...]\n"
-                     "        [audio=counter|silence|tone:HZ] [pre=1] [dcp=1] [data=1] [session=2] [cdg=1]\n"
-                     "        [title=\"..\"] [performer=\"..\"] [songwriter=\"..\"]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string text;

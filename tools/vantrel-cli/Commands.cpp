@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <iterator>
+#include <signal.h>
 
 #include <algorithm>
 
@@ -26,6 +28,43 @@ const std::set<std::string> kValued = {"--image", "--drive-option", "--drive", "
                                        "--output", "--device", "--pregaps", "--mode", "--subcode"};
 
 std::atomic<bool> gInterrupted{false};
+volatile std::sig_atomic_t gSignal = 0;
+
+// While it lives, Ctrl-C (SIGINT) and SIGTERM stop the play through its normal stop path
+// instead of ending the process in the middle of it: a WAV file being written gets the
+// header of what it holds. A second signal ends the process at once.
+class StopOnSignals {
+public:
+    StopOnSignals()
+    {
+        gInterrupted = false;
+        gSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int signal) {
+            gSignal = signal;
+            gInterrupted = true;
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+    ~StopOnSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    const std::atomic<bool>* Flag() const { return &gInterrupted; }
+    // The signal that asked to stop; 0 when none came.
+    int Signal() const { return gSignal; }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+    struct sigaction previous_[std::size(kSignals)] {};
+};
 
 std::string Clock(std::int64_t ms)
 {
@@ -308,14 +347,17 @@ int Rip(const Arguments& a)
         return status;
     std::vector<RipTrackResult> results;
     const bool terminal = ::isatty(STDOUT_FILENO);
-    const bool ripped = RipTracks(session, *drive, options, results, error, [&](int track, std::int64_t done,
-                                                                                std::int64_t total) {
-        const int percent = total > 0 ? static_cast<int>(std::min<std::int64_t>(100, done * 100 / total)) : 100;
-        if (terminal) {
-            std::printf("\rtrack %02d  %3d%%", track, percent);
-            std::fflush(stdout);
-        }
-    });
+    const StopOnSignals signals;
+    const bool ripped = RipTracks(
+        session, *drive, options, results, error,
+        [&](int track, std::int64_t done, std::int64_t total) {
+            const int percent = total > 0 ? static_cast<int>(std::min<std::int64_t>(100, done * 100 / total)) : 100;
+            if (terminal) {
+                std::printf("\rtrack %02d  %3d%%", track, percent);
+                std::fflush(stdout);
+            }
+        },
+        signals.Flag());
     if (!ripped)
         return Fail("rip", error);
     int good = 0;
@@ -327,6 +369,8 @@ int Rip(const Arguments& a)
             std::printf("track %02d  done  %s\n", r.track, r.file.c_str());
             if (!r.cdgFile.empty())
                 std::printf("track %02d  cdg   %s%s\n", r.track, r.cdgFile.c_str(), CdgReportNote(r.cdg).c_str());
+        } else if (r.stopped) {
+            std::printf("track %02d  STOPPED at %s  %s\n", r.track, Clock(r.playedMs).c_str(), r.file.c_str());
         } else {
             std::printf("track %02d  FAILED\n", r.track);
         }
@@ -340,6 +384,13 @@ int Rip(const Arguments& a)
                 tails += r.cdg.tailLost;
             }
         std::printf("CD+G files: %d padded or cut to length, %d without their last 7 packs\n", adjusted, tails);
+    }
+    if (signals.Signal() != 0) {
+        const auto cut = std::find_if(results.begin(), results.end(), [](const RipTrackResult& r) { return r.stopped; });
+        Fail("rip", cut == results.end() ? std::string("interrupted")
+                                         : "interrupted: track " + std::to_string(cut->track) + " cut short at " +
+                                               Clock(cut->playedMs) + ", " + cut->file + " holds what was read");
+        return 128 + signals.Signal();  // the shell's status for a command ended by that signal
     }
     for (const RipTrackResult& r : results)
         if (!r.ok)
@@ -395,16 +446,18 @@ int Play(const Arguments& a)
     const TKsCdRom* drive = OpenDrive("play", a, session, status);
     if (!drive)
         return status;
-    std::signal(SIGINT, [](int) { gInterrupted = true; });
     std::vector<RipTrackResult> results;
-    const bool played = RipTracks(
-        session, *drive, options, results, error,
-        [](int track, std::int64_t done, std::int64_t total) {
-            std::printf("\rtrack %02d  %s / %s", track, Clock(done).c_str(), Clock(total).c_str());
-            std::fflush(stdout);
-        },
-        &gInterrupted);
-    std::signal(SIGINT, SIG_DFL);
+    bool played = false;
+    {
+        const StopOnSignals signals;
+        played = RipTracks(
+            session, *drive, options, results, error,
+            [](int track, std::int64_t done, std::int64_t total) {
+                std::printf("\rtrack %02d  %s / %s", track, Clock(done).c_str(), Clock(total).c_str());
+                std::fflush(stdout);
+            },
+            signals.Flag());
+    }
     std::printf("\n");
     if (!played)
         return Fail("play", error);

@@ -123,6 +123,8 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
     player.Loaded();
 
     for (const int i : wanted) {
+        if (stop && stop->load())
+            break;  // asked to stop before this track began: there is nothing of it to report
         const TCdTrackEntry& entry = toc.tracks[i];
         TTrackInfo track;
         track.DriveLetter = drive.DriveLetter;
@@ -161,6 +163,7 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
             const std::int32_t time = player.GetTime();
             if (time != lastTime) {
                 lastTime = time;
+                result.playedMs = time;
                 lastMove = std::chrono::steady_clock::now();
                 if (progress)
                     progress(entry.trackNumber, time, total);

@@ -43,6 +43,7 @@ struct RipTrackResult {
     CdgTrackReport cdg;
     bool ok = false;
     bool stopped = false;  // ended by the stop flag
+    std::int64_t playedMs = 0;  // how far it had played when it ended
     std::string error;
 };
 

@@ -17,7 +17,7 @@ public:
                                     : request.direction == ScsiDirection::Out ? Direction::Out
                                                                               : Direction::None;
         const CommandResult result = drive_.Execute(request.cdb, request.cdbLength, direction, request.buffer,
-                                                    request.length);
+                                                    request.length, request.stop);
         sense = ScsiSense{};
         if (result.status != kStatusGood) {
             sense.bytes[0] = 0x70;  // current error, fixed format

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <random>
-#include <thread>
 #include <utility>
 
 #include "drive/CdAddress.h"
@@ -20,6 +20,15 @@
 
 namespace vantrel::vdrive {
 namespace {
+
+// Waits ms milliseconds, or less once stop is requested.
+void WaitUnlessStopped(int ms, const std::stop_token& stop)
+{
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+}
 
 // What a drive answers when it refuses, by cause.
 constexpr Sense kMediumNotPresent{0x02, 0x3A, 0x00};
@@ -288,7 +297,7 @@ public:
     std::mutex mutex;        // guards everything below
     std::mutex lineOutMutex; // held while audio goes to the line out, taken before mutex
     Clock clock = SteadyMilliseconds;
-    Sleep sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    Sleep sleep; // a test's; empty: the real wait
     ILineOut* lineOut = nullptr;
     std::vector<bool> events; // media changes to raise once the lock is released
     Sense lastSense;
@@ -1095,11 +1104,12 @@ bool VirtualDrive::TrayOpen() const
 }
 
 CommandResult VirtualDrive::Execute(const std::uint8_t* cdb, std::size_t cdbLength, Direction direction,
-                                    std::uint8_t* buffer, std::size_t length)
+                                    std::uint8_t* buffer, std::size_t length, std::stop_token stop)
 {
     const Request request{cdb, cdbLength, direction, buffer, buffer ? length : 0};
     CommandResult result;
     std::vector<bool> events;
+    int delayMs = 0;
     Sleep sleep;
     {
         std::scoped_lock lock(impl_->mutex);
@@ -1108,11 +1118,16 @@ CommandResult VirtualDrive::Execute(const std::uint8_t* cdb, std::size_t cdbLeng
             impl_->lastSense = result.sense;
         events.swap(impl_->events);
         const Impl::Command* command = cdb && cdbLength > 0 ? Impl::Find(cdb[0]) : nullptr;
-        if (command && command->read && impl_->options.delayMs > 0)
+        if (command && command->read) {
+            delayMs = impl_->options.delayMs;
             sleep = impl_->sleep;
+        }
     }
-    if (sleep) // a slow drive: the data comes late, while other commands may go on
-        sleep(impl_->options.delayMs);
+    // A slow drive: the data comes late, while other commands may go on.
+    if (delayMs > 0 && sleep)
+        sleep(delayMs);
+    else if (delayMs > 0)
+        WaitUnlessStopped(delayMs, stop);
     Raise(events);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "vdrive/Disc.h"
@@ -66,9 +67,10 @@ public:
     bool TrayOpen() const;
 
     // Runs one command block. The buffer receives (Direction::In) or supplies
-    // (Direction::Out) at most length bytes; a null buffer counts as length 0.
+    // (Direction::Out) at most length bytes; a null buffer counts as length 0. A stop
+    // request (the command aborted) cuts the wait of the delay option short.
     CommandResult Execute(const std::uint8_t* cdb, std::size_t cdbLength, Direction direction, std::uint8_t* buffer,
-                          std::size_t length);
+                          std::size_t length, std::stop_token stop = {});
 
     // Raised after the tray closes on a disc (true) or a loaded disc goes (false): by
     // Insert, Remove, START STOP UNIT and the tray-open-at fault. Assign before use.
@@ -79,7 +81,8 @@ public:
     // Hands every sample played since the last call to the line out, in order.
     void AdvanceLineOut();
 
-    // For tests: the time base of analog play and the wait of the delay option.
+    // For tests: the time base of analog play and the wait of the delay option (a null
+    // sleep is the real wait).
     void SetClock(Clock clock);
     void SetSleep(Sleep sleep);
 
