@@ -19,6 +19,7 @@
 #include "DriveSession.h"
 #include "app/AppWindows.h"
 #include "app/QvpMainFrm.h"
+#include "QtApp.h"
 #include "common/TempDir.h"
 #include "vdrive/DiscMaker.h"
 
@@ -49,13 +50,7 @@ std::set<QString> TextsOf(QWidget& w)
 // The program's folder (language files), its settings folder and a demo disc.
 class AppFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "app_ui_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
+    static void SetUpTestSuite() { testing::EnsureQtApp(); }
 
     void SetUp() override
     {

@@ -373,7 +373,16 @@ TEST(TocAnalysis, AFailedSearchLeavesItsTrackAndTheAnalysisGoesOn)
         EXPECT_EQ(e.player->GetLastAnalysisStatus(), asFinished);
         EXPECT_THAT(e.codes, ElementsAre(anReset, anTotal, anStep, anStep, anStep, anStep, anFill, anFinished));
         if (hang) {
-            EXPECT_EQ(std::memcmp(&toc, &plain, sizeof toc), 0) << "no search found anything";
+            // Reads hang from the fourth on. Requests are independent of each other, so the
+            // automatic method's sub-channel position reads still get through: whatever a
+            // search found must be right, and a failed one keeps its table values.
+            for (int n = 2; n <= 5; ++n) {
+                const std::int64_t found = F(toc.tracks[n - 1].preGapStart);
+                EXPECT_TRUE(found == e.Start(n) || found == e.Gap(n)) << "track " << n << ": " << found;
+            }
+            if (c.method == 1) {
+                EXPECT_EQ(std::memcmp(&toc, &plain, sizeof toc), 0) << "with reads alone no search found anything";
+            }
             continue;
         }
         // Track 3's search failed: it keeps its table values. The others found theirs
