@@ -13,6 +13,7 @@
 
 #include "app/LangBinding.h"
 #include "app/MainSettings.h"
+#include "drive/TrackInfo.h"
 
 class QDialogButtonBox;
 
@@ -46,18 +47,25 @@ protected:
     QDialogButtonBox* buttons_ = nullptr;
 };
 
-// The track list: holds the discs loaded from drives.
+// The track list: the audio tracks of the discs loaded from drives, in list order. The
+// rows keep their addresses while the list lives: the player refers to the one it plays.
 class TPlayListForm : public TToolWindow {
     Q_OBJECT
 public:
     explicit TPlayListForm(TKsCdPlayer& player);
-    // Reads the table of contents of the disc in the drive; false when there is none.
+    // Reads the table of contents of the disc in the drive and adds a row per audio
+    // track; false when there is no disc (or the drive is already loaded).
     bool AddDrive(const std::string& letter);
     const std::vector<std::string>& LoadedDrives() const { return loaded_; }
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    TTrackInfo* Row(int index) const;
+    // The row's index, or -1.
+    int IndexOf(const TTrackInfo* row) const;
 
 private:
     TKsCdPlayer& player_;
     std::vector<std::string> loaded_;
+    std::vector<std::unique_ptr<TTrackInfo>> rows_;
 };
 
 class TAboutDlg : public TSettingsDialog {

@@ -19,9 +19,11 @@
 #include "app/DisplayPanel.h"
 
 #include <filesystem>
+#include <random>
 
 #include "DriveSession.h"
 #include "Ripper.h"
+#include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
 #include "support/KsFastIniReader.h"
 #include "support/KsFastIniWriter.h"
@@ -122,6 +124,7 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
 {
     setObjectName(QStringLiteral("QvpMainFrm"));
     player_ = cli::MakePlayer(session, false);
+    imageLetter_ = session.ImageLetter();
     // Events the engines raise reach this thread through the component's hidden window,
     // pumped from the event loop.
     player_->Window().SetWakeHook([this] {
@@ -147,7 +150,116 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
             tray_->show();
         }
     }
+    // The timer raises the time on its own thread: only the queued call touches the window.
+    player_->OnTimeCount = [this](TKsCdPlayer&, std::int32_t time) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, time] {
+                // A time posted before the play stopped comes too late to show.
+                if (player_->IsPlaying())
+                    ShowTime(time);
+            },
+            Qt::QueuedConnection);
+    };
+    player_->OnPlayEnd = [this](TKsCdPlayer&) { PlayEnded(); };
+    player_->OnPlayError = [this](TKsCdPlayer&) { StopClicked(); };
+    connect(seekBar_, &QSlider::sliderPressed, this, [this] { seekDragging_ = true; });
+    connect(seekBar_, &QSlider::sliderReleased, this, [this] {
+        seekDragging_ = false;
+        if (player_->IsPlaying())
+            player_->Seek(seekBar_->value());
+    });
     player_->Loaded();
+}
+
+void TQvpMainFrm::PlayClicked()
+{
+    if (player_->IsPaused()) {
+        player_->Pause(); // resumes
+        return;
+    }
+    if (player_->IsPlaying() || !windows_ || windows_->PlayListForm->RowCount() == 0)
+        return;
+    const int at = windows_->PlayListForm->IndexOf(player_->GetCurrentTrack());
+    roundPlayed_.clear();
+    StartRow(at >= 0 ? at : settings_.PlayOrder == 2 ? NextRow(-1) : 0);
+}
+
+void TQvpMainFrm::StopClicked()
+{
+    player_->Stop();
+    ShowTime(0);
+    seekBar_->setValue(0);
+}
+
+bool TQvpMainFrm::StartRow(int index)
+{
+    TTrackInfo* row = windows_->PlayListForm->Row(index);
+    if (!row)
+        return false;
+    if (player_->IsPlaying())
+        player_->Stop();
+    player_->SetCurrentTrack(row);
+    ShowTrack(row);
+    roundPlayed_.push_back(index);
+    seekBar_->setRange(0, static_cast<int>(row->GetLength() * 100 / 75));
+    seekBar_->setValue(0);
+    return player_->Play();
+}
+
+void TQvpMainFrm::ShowTrack(const TTrackInfo* row)
+{
+    panel_->SetTitleLine(QString::fromStdString(DecodeForDisplay(row->Title, 0)));
+    panel_->SetInfoLine(QStringLiteral("%1 - %2")
+                            .arg(QString::fromStdString(DecodeForDisplay(row->AlbumTitle, 0)))
+                            .arg(row->TrackNumber, 2, 10, QLatin1Char('0')));
+    panel_->SetArtistLine(QString::fromStdString(DecodeForDisplay(row->Artist, 0)));
+    const int index = player_->GetDriveIndex(row->DriveLetter);
+    const bool digital = player_->GetPlayMode(index) == pmDigital;
+    panel_->SetEmphasisIndicator(!row->PreEmphasis ? 0 : digital && player_->DeEmphasize ? 1 : 2);
+}
+
+void TQvpMainFrm::ShowTime(std::int32_t hundredths)
+{
+    const int seconds = std::max(hundredths, 0) / 100;
+    panel_->SetTimeText(QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    if (!seekDragging_)
+        seekBar_->setValue(hundredths);
+}
+
+// The row after current in the play order, or -1 to stop.
+int TQvpMainFrm::NextRow(int current)
+{
+    const int count = windows_->PlayListForm->RowCount();
+    switch (settings_.PlayOrder) {
+    case 1:
+        if (current + 1 < count)
+            return current + 1;
+        return settings_.Repeat && count > 0 ? 0 : -1;
+    case 2: {
+        // Each row once per round; with repeat a new round begins when one is over.
+        if (static_cast<int>(roundPlayed_.size()) >= count) {
+            if (!settings_.Repeat || count == 0)
+                return -1;
+            roundPlayed_.clear();
+        }
+        std::vector<int> left;
+        for (int i = 0; i < count; ++i)
+            if (std::find(roundPlayed_.begin(), roundPlayed_.end(), i) == roundPlayed_.end())
+                left.push_back(i);
+        return left[std::uniform_int_distribution<std::size_t>(0, left.size() - 1)(random_)];
+    }
+    default:
+        return settings_.Repeat ? current : -1;
+    }
+}
+
+void TQvpMainFrm::PlayEnded()
+{
+    const int at = windows_ ? windows_->PlayListForm->IndexOf(player_->GetCurrentTrack()) : -1;
+    const int next = at >= 0 ? NextRow(at) : -1;
+    if (next < 0 || !StartRow(next))
+        StopClicked();
 }
 
 TQvpMainFrm::~TQvpMainFrm()
@@ -269,9 +381,19 @@ void TQvpMainFrm::BuildActions()
         if (tray_)
             hide();
     });
-    connect(Action("PlayPlay"), &QAction::triggered, this, [this] { player_->Play(); });
-    connect(Action("PlayStop"), &QAction::triggered, this, [this] { player_->Stop(); });
+    connect(Action("PlayPlay"), &QAction::triggered, this, &TQvpMainFrm::PlayClicked);
+    connect(Action("PlayStop"), &QAction::triggered, this, &TQvpMainFrm::StopClicked);
     connect(Action("PlayPause"), &QAction::triggered, this, [this] { player_->Pause(); });
+    connect(Action("PlayNext"), &QAction::triggered, this, [this] {
+        const int at = windows_ ? windows_->PlayListForm->IndexOf(player_->GetCurrentTrack()) : -1;
+        if (at >= 0 && at + 1 < windows_->PlayListForm->RowCount())
+            StartRow(at + 1);
+    });
+    connect(Action("PlayPrev"), &QAction::triggered, this, [this] {
+        const int at = windows_ ? windows_->PlayListForm->IndexOf(player_->GetCurrentTrack()) : -1;
+        if (at > 0)
+            StartRow(at - 1);
+    });
     const std::vector<std::pair<const char*, std::function<QWidget*()>>> windowActions = {
         {"FileList", [this] { return static_cast<QWidget*>(windows_->PlayListForm.get()); }},
         {"FileLyrics", [this] { return static_cast<QWidget*>(windows_->LyricsForm.get()); }},
@@ -445,6 +567,9 @@ void TQvpMainFrm::DeferredStartup()
     if (!args_.trackFile.empty()) {
         const TTrackFileRef ref = ParseTrackFile(args_.trackFile);
         windows_->PlayListForm->AddDrive(ref.drive);
+    } else if (!args_.image.empty() && settings_.AutoLoad) {
+        // The image was put into its drive at start: loaded as an inserted disc is.
+        windows_->PlayListForm->AddDrive(imageLetter_);
     } else if (settings_.SaveSelected) {
         for (std::size_t i = 0; i < settings_.SelectedDrives.size(); i += 2)
             windows_->PlayListForm->AddDrive(settings_.SelectedDrives.substr(i, 2));

@@ -6,9 +6,12 @@
 
 #include <QMainWindow>
 
+#include <ctime>
 #include <map>
+#include <random>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppPaths.h"
 #include "app/AppWindows.h"
@@ -32,6 +35,7 @@ class DriveSession;
 }
 class TKsCdPlayer;
 class TDisplayPanel;
+class TTrackInfo;
 
 class TQvpMainFrm : public QMainWindow, public ILangWindow {
     Q_OBJECT
@@ -75,8 +79,17 @@ private:
     void ToggleWindow(QWidget* window);
     void FormClose();
     void SaveSettings();
+    // Playing from the track list's rows.
+    void PlayClicked();
+    void StopClicked();
+    bool StartRow(int index);
+    void ShowTrack(const TTrackInfo* row);
+    void ShowTime(std::int32_t hundredths);
+    void PlayEnded();
+    int NextRow(int current);
 
     TAppPaths paths_;
+    std::string imageLetter_; // the emulated drive of --image
     TStartupArgs args_;
     TMainSettings settings_;
     TLanguageTexts texts_;
@@ -94,6 +107,9 @@ private:
     TDisplayPanel* panel_ = nullptr;
     QSlider* seekBar_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    std::vector<int> roundPlayed_; // rows played in this random round
+    std::mt19937 random_{static_cast<std::mt19937::result_type>(std::time(nullptr))};
+    bool seekDragging_ = false;
     bool startupDone_ = false;
     bool closed_ = false;
 };

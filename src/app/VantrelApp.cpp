@@ -119,8 +119,10 @@ int RunVantrel(int argc, char** argv)
         return 2;
     }
 
-    TQvpMainFrm mainForm(paths, session, args);
+    // The windows outlive the main window: its player refers to a track list row until
+    // the player is gone.
     TAppWindows windows;
+    TQvpMainFrm mainForm(paths, session, args);
     windows.Create(mainForm.Player());
     mainForm.SetWindows(&windows);
     for (ILangWindow* window : windows.InLanguageOrder())

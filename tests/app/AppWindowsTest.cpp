@@ -13,14 +13,17 @@
 #include <iconv.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 
 #include "DriveSession.h"
 #include "app/AppWindows.h"
+#include "app/DisplayPanel.h"
 #include "app/QvpMainFrm.h"
-#include "QtApp.h"
 #include "common/TempDir.h"
+#include "engine/KsCdPlayer.h"
 #include "vdrive/DiscMaker.h"
 
 namespace vantrel {
@@ -50,8 +53,6 @@ std::set<QString> TextsOf(QWidget& w)
 // The program's folder (language files), its settings folder and a demo disc.
 class AppFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testing::EnsureQtApp(); }
-
     void SetUp() override
     {
         fs::create_directories(dir.File("bin"));
@@ -123,8 +124,8 @@ protected:
     testing::TempDir dir;
     TAppPaths paths;
     cli::DriveSession session;
+    std::unique_ptr<TAppWindows> windows; // outlives the main window, as in the program
     std::unique_ptr<TQvpMainFrm> main;
-    std::unique_ptr<TAppWindows> windows;
 };
 
 TEST_F(AppFixture, EveryTextOfTheMainFormAndEachWindowsOwnShowsWhereItBelongs)
@@ -252,6 +253,46 @@ TEST_F(AppFixture, ClosingWritesBothFilesWithTheWindowsAsTheyWere)
     EXPECT_NE(ini.find("[ListForm]\r\nTop=40\r\nLeft=50\r\n"), std::string::npos);
     const std::string drives = testing::TempDir::Read(paths.driveIni);
     EXPECT_NE(drives.find("[" + session.ImageLetter() + "]\r\nPlayMode=1\r\n"), std::string::npos) << drives;
+}
+
+// Every WAV file under folder, by name.
+std::vector<std::string> WavFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".wav")
+            names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(AppFixture, PlayFromTheWindowGoesThroughTheListAndStops)
+{
+    // The image's drive plays digitally into WAV files, in list order.
+    dir.Write("conf/vantrel.ini", "[Playback]\r\nMode=1\r\n[DiskWriter]\r\nEnable=True\r\nRootDir=" + dir.File("wav") + "\r\n");
+    dir.Write("conf/Drive.ini", "[" + session.ImageLetter() + "]\r\nPlayMode=3\r\n");
+    TStartupArgs args;
+    args.image = "loaded";
+    Start(args);
+    ASSERT_EQ(windows->PlayListForm->RowCount(), 2) << "the image's disc is loaded as an inserted disc";
+
+    main->Action("PlayPlay")->trigger();
+    EXPECT_TRUE(main->Player().IsPlaying());
+    EXPECT_EQ(main->Panel().Line(0), QStringLiteral("Track 01"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end &&
+           (main->Player().IsPlaying() || main->Player().GetCurrentTrack() != windows->PlayListForm->Row(1)))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(main->Player().IsPlaying()) << "the list ends after its last row";
+    // Times the timer posted before the end must not show once the play has stopped.
+    const auto drained = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < drained)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(main->Panel().Line(0), QStringLiteral("Track 02"));
+    EXPECT_EQ(main->Panel().TimeText(), QStringLiteral("00:00"));
+    EXPECT_EQ(WavFilesIn(dir.File("wav")), (std::vector<std::string>{"Track 01.wav", "Track 02.wav"}));
+    Screenshot("main-played.png");
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "QtApp.h"
 #include "common/TempDir.h"
 
 namespace vantrel {
@@ -19,7 +18,6 @@ const QColor kBg(0xAC, 0xE5, 0x00), kEnable(Qt::black), kDisable(0x96, 0xC8, 0x0
 
 class DisplayPanelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testing::EnsureQtApp(); }
     void SetUp() override
     {
         panel.SetColors(kBg, kEnable, kDisable);
