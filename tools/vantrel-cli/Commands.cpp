@@ -25,7 +25,7 @@ namespace {
 // Options that take a value; every other --name is a flag.
 const std::set<std::string> kValued = {"--image", "--drive-option", "--drive", "--out",     "--track",
                                        "--method", "--read-at-once", "--overlaps", "--compares", "--offset",
-                                       "--output", "--device", "--pregaps", "--mode", "--subcode"};
+                                       "--output", "--device", "--pregaps", "--mode", "--subcode", "--at", "--size"};
 
 std::atomic<bool> gInterrupted{false};
 volatile std::sig_atomic_t gSignal = 0;

@@ -25,5 +25,6 @@ int Toc(const Arguments& arguments);
 int Rip(const Arguments& arguments);
 int Play(const Arguments& arguments);
 int IniGet(const Arguments& arguments);
+int Cdg(const Arguments& arguments);
 
 }  // namespace vantrel::cli

@@ -27,6 +27,8 @@ const char kUsage[] =
     "  play (--drive L | --image FILE) [--track N] [--mode mci|analog|digital]\n"
     "      [--output alsa] [--device NAME] [SIGNAL]\n"
     "                                           play through the sound device\n"
+    "  cdg FILE.cdg --at PACK[,PACK...] --out DIR [--size WxH]\n"
+    "                                           save CD+G screens as bitmap files\n"
     "  ini-get FILE SECTION KEY                 print one value of a settings file\n"
     "  version\n"
     "\n"
@@ -52,6 +54,7 @@ int main(int argc, char** argv)
         {"rip", vantrel::cli::Rip},
         {"play", vantrel::cli::Play},
         {"ini-get", vantrel::cli::IniGet},
+        {"cdg", vantrel::cli::Cdg},
         {"version", [](const Arguments&) {
              std::puts("vantrel-cli 0.1.0");
              return 0;

@@ -1,0 +1,78 @@
+#include "CdgDecoderRules.h"
+
+#include <sstream>
+#include <vector>
+
+#include "cdg/KsCdgDecoder.h"
+
+namespace vantrel::testing {
+
+namespace {
+
+constexpr std::size_t kPack = 24;
+
+// Decodes the packs in the calls given by the split points, drawing as the options say.
+void DecodeInCalls(TKsCdgDecoder& decoder, const std::uint8_t* packs, std::size_t n, std::size_t split,
+                   bool scaled, int width, int height)
+{
+    for (const auto& [from, to] : {std::pair{std::size_t{0}, split}, std::pair{split, n}}) {
+        if (scaled)
+            decoder.DecodeScaled(packs + from * kPack, to - from, width, height);
+        else
+            decoder.Decode(packs + from * kPack, to - from);
+    }
+}
+
+} // namespace
+
+std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return "";
+    const std::uint8_t options = data[0];
+    const std::uint8_t* packs = data + 1;
+    const std::size_t n = (size - 1) / kPack;
+    const bool scaled = options & 1;
+    const int width = 1 + (options >> 3) * 37, height = 1 + (options >> 3) * 23;
+
+    TCdgRgbCanvas canvas(scaled ? width : 300, scaled ? height : 216);
+    std::vector<std::string> log;
+    TKsCdgDecoder whole, split;
+    if (!whole.Attach(&canvas) || !split.Attach(nullptr))
+        return "Attach failed";
+    for (TKsCdgDecoder* d : {&whole, &split})
+        d->SetEasyScroll(options & 2);
+    if (options & 4)
+        whole.SetLog(&log);
+    DecodeInCalls(whole, packs, n, n, scaled, width, height);
+    DecodeInCalls(split, packs, n, n / 2, scaled, width, height);
+    whole.Redraw();
+
+    if (whole.HorizontalOffset() > 5 || whole.VerticalOffset() > 11)
+        return "an offset out of range";
+    if (whole.BorderColour() > 15)
+        return "a border colour of more than 15";
+    for (int y = 0; y < TKsCdgDecoder::kBitmapHeight; ++y)
+        for (int x = 0; x < TKsCdgDecoder::kBitmapWidth; ++x) {
+            if (whole.BitmapPixel(x, y) > 15)
+                return "a bitmap index of more than 15";
+            if (whole.BitmapPixel(x, y) != split.BitmapPixel(x, y))
+                return "the picture depends on how the packs were split into calls";
+        }
+    if (whole.Palette() != split.Palette() || whole.HorizontalOffset() != split.HorizontalOffset() ||
+        whole.VerticalOffset() != split.VerticalOffset() || whole.BorderColour() != split.BorderColour())
+        return "the state depends on how the packs were split into calls";
+    for (const TCdgPaletteEntry& e : whole.Palette())
+        if (e.red % 16 || e.green % 16 || e.blue % 16 || e.flags != 1)
+            return "a colour that no 4-bit component gives";
+
+    std::ostringstream native, stretched;
+    if (!whole.SaveBitmap(native) || native.str().size() != 118 + 152 * 216)
+        return "the native bitmap file is not whole";
+    if (!whole.SaveBitmapScaled(width, height, stretched) ||
+        stretched.str().size() != 118 + (static_cast<std::size_t>(width) * 4 + 31) / 32 * 4 * height)
+        return "the stretched bitmap file is not whole";
+    return "";
+}
+
+} // namespace vantrel::testing
