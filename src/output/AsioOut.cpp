@@ -200,6 +200,8 @@ bool TAsioOut::Open()
     ready_.ResetEvent();
     thread_ = std::thread([this] { ControlThread(); });
     ready_.Wait();
+    // A moment for the driver's ports to be found before any sound arrives.
+    std::this_thread::sleep_for(50ms);
     if (state_ == kPrepared)
         return true;
     thread_.join();
@@ -428,8 +430,13 @@ bool TAsioOut::Put(std::size_t frames, const void* interleaved, const void* cons
     if (state_ == kClosed || !driver_)
         return false;
     if (frames == 0) {
-        // The drain: wait until the driver has taken every frame.
-        while (state_ == kRunning && !resetRequested_ && written_.load() != played_.load(std::memory_order_acquire))
+        // The drain: wait until the driver has taken every frame, then for one more buffer
+        // switch, by which the half-buffer with the last of them has gone out.
+        const auto draining = [this] { return state_ == kRunning && !resetRequested_; };
+        while (draining() && written_.load() != played_.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(1ms);
+        const std::uint64_t switches = switches_.load();
+        while (draining() && switches_.load() == switches)
             std::this_thread::sleep_for(1ms);
         return !resetRequested_;
     }
@@ -489,6 +496,7 @@ void TAsioOut::BufferSwitch(long half)
         std::memset(out + take * bytes, 0, (b - take) * bytes);  // an underrun plays silence
     }
     played_.store(read + take, std::memory_order_release);
+    switches_.fetch_add(1, std::memory_order_release);
     if (outputReady_)
         driver_->OutputReady();
 }

@@ -132,6 +132,7 @@ private:
     // Frames written and frames played since the rings were last emptied: the writer moves
     // written_, the buffer switch moves played_.
     std::atomic<std::uint64_t> written_{0}, played_{0};
+    std::atomic<std::uint64_t> switches_{0};  // buffer switches since Open
     std::atomic<bool> resetRequested_{false};
 };
 

@@ -6,6 +6,8 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,6 +67,18 @@ public:
     {
         return jack_connect(client_, from.c_str(), (std::string(jack_get_client_name(client_)) + ":in_" +
                                                     std::to_string(n)).c_str()) == 0;
+    }
+    // Connects output port "from" to input in_<n> as soon as that port appears; false when
+    // it did not appear within the time-out.
+    bool ConnectWhenThere(const std::string& from, int n, std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!jack_port_by_name(client_, from.c_str())) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Connect(from, n);
     }
     // The frames recorded so far on input n (1-based).
     std::vector<float> Samples(int n) const

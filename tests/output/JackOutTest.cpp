@@ -69,11 +69,11 @@ TEST_F(JackOut, ASecondClientHearsEverySampleExactly)
     ASSERT_TRUE(recorder.Active());
     ASSERT_TRUE(recorder.Connect("vantrel:out_1", 1));
     ASSERT_TRUE(recorder.Connect("vantrel:out_2", 2));
-    ASSERT_TRUE(WriteStream(0, 44100));
+    ASSERT_TRUE(WriteStream(0, 44100 + 1002));  // ends with a short block
     ASSERT_TRUE(out.Write(nullptr, 0));
     ASSERT_TRUE(out.Close());
     const std::vector<std::int64_t> played = testing::Played(Heard(recorder, 1, 2));
-    ASSERT_EQ(played.size(), 44100u);
+    ASSERT_EQ(played.size(), 44100u + 1002);
     for (std::size_t i = 0; i < played.size(); ++i)
         ASSERT_EQ(played[i], static_cast<std::int64_t>(i)) << "frame " << i;
 }
