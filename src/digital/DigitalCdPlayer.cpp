@@ -10,6 +10,8 @@
 #include "digital/Synchronizer.h"
 #include "drive/CdAddress.h"
 #include "drive/KsCdCommands.h"
+#include "output/AsioOut.h"
+#include "output/DirectSoundOut.h"
 #include "output/WaveOut.h"
 #include "drive/KsParagraphBoundaryBuffer.h"
 #include "dsp/WaveDataType.h"
@@ -632,7 +634,9 @@ void TDigitalCdPlayer::Reader::Finish()
 
 TDigitalCdPlayer::TDigitalCdPlayer()
 {
-    output_.InstallOutput(kWaveOut, std::make_unique<TWaveOut>());  // sound through ALSA
+    output_.InstallOutput(kWaveOut, std::make_unique<TWaveOut>());              // ALSA
+    output_.InstallOutput(kDirectSound, std::make_unique<TDirectSoundOut>());  // PulseAudio
+    output_.InstallOutput(kAsio, std::make_unique<TAsioOut>());                // JACK and the other drivers
 }
 
 TDigitalCdPlayer::~TDigitalCdPlayer()

@@ -791,12 +791,14 @@ void TKsCdPlayer::ConfigureDigitalOutput(IDigitalEngine& digital)
         digital.SetOutputKind(1);
         digital.SetDevice(outputDxDevIndex_);
         digital.SetOutputFormat(OutputTypeFromList(outputDxOutputFormat_), outputDxOutputExtensible_);
+        digital.SetAc3(false, false);  // pass-through goes to waveOut only
         break;
     case 2:
         digital.SetOutputKind(2);
         digital.SetDevice(outputAsioDevIndex_);
         digital.SetOutputFormat(OutputTypeFromList(outputAsioOutputFormat_), false);
         digital.SetAsio(outputAsioBufSize_, outputAsioChShift_, asioPriority_, outputAsioDirectMonitor_);
+        digital.SetAc3(false, false);
         break;
     default:
         digital.SetOutputKind(0);

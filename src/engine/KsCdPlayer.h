@@ -364,6 +364,12 @@ public:
     // The sound devices of the waveOut kind (ALSA): 0 is the system's default.
     static int GetWaveOutNumDevs();
     static std::string GetWaveOutDevName(int index);
+    // The sinks of the DirectSound kind (PulseAudio): 0 is the server's default sink.
+    static int GetDxOutNumDevs();
+    static std::string GetDxOutDevName(int index);
+    // The drivers of the ASIO kind (JACK first).
+    static int GetAsioOutNumDevs();
+    static std::string GetAsioOutDevName(int index);
 
     // Disc addresses set by the table-of-contents analysis: track 1's start and the
     // lead-outs (entry 0 the disc's, entry s session s's), absolute frames.

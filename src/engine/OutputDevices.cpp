@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "engine/KsCdPlayer.h"
+#include "output/AsioOut.h"
+#include "output/DirectSoundOut.h"
 #include "output/WaveOut.h"
 
 namespace vantrel {
@@ -18,6 +20,16 @@ TWaveOut& WaveOutEnumerator()
     static TWaveOut enumerator;
     return enumerator;
 }
+TDirectSoundOut& DxOutEnumerator()
+{
+    static TDirectSoundOut enumerator;
+    return enumerator;
+}
+TAsioOut& AsioOutEnumerator()
+{
+    static TAsioOut enumerator;
+    return enumerator;
+}
 }  // namespace
 
 int TKsCdPlayer::GetWaveOutNumDevs()
@@ -31,6 +43,31 @@ std::string TKsCdPlayer::GetWaveOutDevName(int index)
     std::scoped_lock lock(EnumeratorLock());
     WaveOutEnumerator().GetNumDevs();
     return WaveOutEnumerator().GetDevName(index);
+}
+
+int TKsCdPlayer::GetDxOutNumDevs()
+{
+    std::scoped_lock lock(EnumeratorLock());
+    return DxOutEnumerator().GetNumDevs();
+}
+
+std::string TKsCdPlayer::GetDxOutDevName(int index)
+{
+    std::scoped_lock lock(EnumeratorLock());
+    DxOutEnumerator().GetNumDevs();
+    return DxOutEnumerator().GetDevName(index);
+}
+
+int TKsCdPlayer::GetAsioOutNumDevs()
+{
+    std::scoped_lock lock(EnumeratorLock());
+    return AsioOutEnumerator().GetNumDevs();
+}
+
+std::string TKsCdPlayer::GetAsioOutDevName(int index)
+{
+    std::scoped_lock lock(EnumeratorLock());
+    return AsioOutEnumerator().GetDevName(index);
 }
 
 }  // namespace vantrel

@@ -8,46 +8,15 @@
 #include <thread>
 
 #include "common/PulseServer.h"
+#include "output/StreamFrames.h"
 
 namespace vantrel {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Frame n of a test stream: left = low 16 bits, right = the next 14 bits with a marker.
-std::uint32_t StreamFrame(std::uint32_t n) { return (n & 0xFFFF) | ((0x8000u | ((n >> 16) & 0x3FFF)) << 16); }
-std::int64_t StreamIndex(std::uint32_t frame)
-{
-    return (frame >> 31) ? static_cast<std::int64_t>(((frame >> 16) & 0x3FFF) << 16 | (frame & 0xFFFF)) : -1;
-}
-
-std::vector<std::uint32_t> Stream(std::uint32_t first, std::uint32_t count)
-{
-    std::vector<std::uint32_t> frames(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        frames[i] = StreamFrame(first + i);
-    return frames;
-}
-
-// Writes frames in buffer-sized pieces, as the output manager does.
-bool WriteAll(TWaveOut& out, const std::vector<std::uint32_t>& frames)
-{
-    const std::size_t per = out.GetBufferFrames();
-    for (std::size_t at = 0; at < frames.size(); at += per)
-        if (!out.Write(frames.data() + at, std::min(per, frames.size() - at) * 4))
-            return false;
-    return true;
-}
-
-// The stream frames in a recording, in order, from the first one; silence skipped.
-std::vector<std::int64_t> Played(const std::vector<std::uint32_t>& recorded)
-{
-    std::vector<std::int64_t> played;
-    for (const std::uint32_t frame : recorded)
-        if (frame != 0)
-            played.push_back(StreamIndex(frame));
-    return played;
-}
+using testing::Played;
+using testing::Stream;
+using testing::WriteAll;
 
 class WaveOutPulse : public ::testing::Test {
 protected:

@@ -39,12 +39,14 @@ protected:
     cli::RipOptions options;
 };
 
-TEST_F(SoundPlay, TheSinkHearsTheTrackSampleForSample)
+// Plays the disc's track and checks that the null sink heard it, sample for sample.
+void ExpectTheSinkHearsTheTrack(testing::PulseServer& server, cli::DriveSession& session, const TKsCdRom& drive,
+                                const cli::RipOptions& options)
 {
     testing::PulseServer::Recording recording(server.File("heard.raw"));
     std::vector<cli::RipTrackResult> results;
     std::string error;
-    ASSERT_TRUE(cli::RipTracks(session, *drive, options, results, error)) << error;
+    ASSERT_TRUE(cli::RipTracks(session, drive, options, results, error)) << error;
     ASSERT_EQ(results.size(), 1u);
     ASSERT_TRUE(results[0].ok) << results[0].error;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -58,6 +60,41 @@ TEST_F(SoundPlay, TheSinkHearsTheTrackSampleForSample)
     ASSERT_EQ(heard.size(), 225u * 588);
     for (std::size_t i = 0; i < heard.size(); ++i)
         ASSERT_EQ(heard[i], 150 * 588 + static_cast<std::int64_t>(i)) << "sample " << i;
+}
+
+TEST_F(SoundPlay, TheSinkHearsTheTrackSampleForSample)
+{
+    ExpectTheSinkHearsTheTrack(server, session, *drive, options);
+}
+
+TEST_F(SoundPlay, ThroughThePulseAudioOutputTooAndItsSinksAreListed)
+{
+    const std::vector<cli::SoundDevice> sinks = cli::SoundDevices(1);
+    ASSERT_EQ(sinks.size(), 2u) << "the default sink and the null sink";
+    EXPECT_EQ(sinks[1].pcm, "test");
+    options.outputKind = 1;
+    options.soundDevice = sinks[1].index;
+    ExpectTheSinkHearsTheTrack(server, session, *drive, options);
+}
+
+TEST_F(SoundPlay, ASinkThatGoesAwayMidPlayEndsThePlayWithTheError)
+{
+    options.outputKind = 1;
+    options.soundDevice = 0;
+    std::thread unplug([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        testing::CommandSucceeds("pactl unload-module module-null-sink");
+    });
+    std::vector<cli::RipTrackResult> results;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ran = cli::RipTracks(session, *drive, options, results, error);
+    unplug.join();
+    ASSERT_TRUE(ran) << error;
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_NE(results[0].error.find("sound server"), std::string::npos) << results[0].error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "well before the track's end";
 }
 
 TEST_F(SoundPlay, ADeviceThatCannotBeOpenedEndsThePlayWithItsName)

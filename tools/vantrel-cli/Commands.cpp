@@ -402,9 +402,10 @@ int Play(const Arguments& a)
 {
     if (a.Has("--help")) {
         std::puts("usage: vantrel-cli play (--drive L | --image FILE [--drive-option TEXT]) [--track N]\n"
-                  "       [--mode mci|analog|digital] [--output alsa] [--device NAME] [SIGNAL OPTIONS]\n"
+                  "       [--mode mci|analog|digital] [--output alsa|pulse|jack] [--device NAME] [SIGNAL OPTIONS]\n"
                   "plays the track (or the whole disc in list order) through the player's digital path;\n"
-                  "NAME is a sound device as ALSA names it (default, pulse, hw:0,0, ...); Ctrl-C stops");
+                  "NAME is a sound device of the output: an ALSA PCM (default, pulse, hw:0,0, ...), a\n"
+                  "PulseAudio sink by name or description, or an ASIO-shaped driver (JACK); Ctrl-C stops");
         std::fputs(kSignalOptionsUsage, stdout);
         return 0;
     }
@@ -413,9 +414,14 @@ int Play(const Arguments& a)
                 error))
         return Fail("play", error);
     static const std::map<std::string, PlayModes> kModes = {{"mci", pmMci}, {"analog", pmAnalog}, {"digital", pmDigital}};
-    if (a.Has("--output") && a.Get("--output") != "alsa")
-        return Fail("play", "unknown output " + a.Get("--output") + " (alsa)");
+    static const std::map<std::string, int> kOutputs = {{"alsa", 0}, {"pulse", 1}, {"jack", 2}};
     RipOptions options;
+    if (a.Has("--output")) {
+        const auto found = kOutputs.find(a.Get("--output"));
+        if (found == kOutputs.end())
+            return Fail("play", "unknown output " + a.Get("--output") + " (alsa, pulse, jack)");
+        options.outputKind = found->second;
+    }
     if (a.Has("--mode")) {
         const auto found = kModes.find(a.Get("--mode"));
         if (found == kModes.end())
@@ -435,7 +441,7 @@ int Play(const Arguments& a)
     if (a.Has("--device")) {
         const std::string wanted = a.Get("--device");
         options.soundDevice = -1;
-        for (const SoundDevice& d : SoundDevices())
+        for (const SoundDevice& d : SoundDevices(options.outputKind))
             if (d.pcm == wanted || d.name == wanted)
                 options.soundDevice = d.index;
         if (options.soundDevice < 0)

@@ -10,6 +10,8 @@
 #include "engine/DigitalEngine.h"
 #include "engine/KsCdPlayer.h"
 #include "engine/ScsiDriveServices.h"
+#include "output/AsioOut.h"
+#include "output/DirectSoundOut.h"
 #include "output/WaveOut.h"
 
 namespace vantrel::cli {
@@ -33,14 +35,28 @@ std::string TrackTitle(int number)
 
 }  // namespace
 
-std::vector<SoundDevice> SoundDevices()
+std::vector<SoundDevice> SoundDevices(int outputKind)
 {
     std::vector<SoundDevice> devices;
-    TWaveOut enumerator;
-    const int count = enumerator.GetNumDevs();
-    for (int i = 0; i < count; ++i) {
-        enumerator.SetDevice(i);
-        devices.push_back({i, enumerator.GetDevName(i), enumerator.DevicePcm()});
+    if (outputKind == 1) {
+        TDirectSoundOut enumerator;
+        const int count = enumerator.GetNumDevs();
+        for (int i = 0; i < count; ++i) {
+            enumerator.SetDevice(i);
+            devices.push_back({i, enumerator.GetDevName(i), enumerator.DeviceSink()});
+        }
+    } else if (outputKind == 2) {
+        TAsioOut enumerator;
+        const int count = enumerator.GetNumDevs();
+        for (int i = 0; i < count; ++i)
+            devices.push_back({i, enumerator.GetDevName(i), enumerator.GetDevName(i)});
+    } else {
+        TWaveOut enumerator;
+        const int count = enumerator.GetNumDevs();
+        for (int i = 0; i < count; ++i) {
+            enumerator.SetDevice(i);
+            devices.push_back({i, enumerator.GetDevName(i), enumerator.DevicePcm()});
+        }
     }
     return devices;
 }
@@ -105,8 +121,14 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
     player.SetGain(index, 100);
     player.DiskWriterEnable = !options.outFolder.empty();
     player.DiskWriterRootDir = options.outFolder;
-    player.SetOutputMode(0);
-    player.SetWaveDevIndex(static_cast<std::uint32_t>(options.soundDevice));
+    player.SetOutputMode(static_cast<std::uint8_t>(options.outputKind));
+    const auto device = static_cast<std::uint32_t>(options.soundDevice);
+    if (options.outputKind == 1)
+        player.SetDxDevIndex(device);
+    else if (options.outputKind == 2)
+        player.SetAsioDevIndex(device);
+    else
+        player.SetWaveDevIndex(device);
     if (!Apply(player, index, options.signal, error))
         return false;
 

@@ -26,6 +26,7 @@ std::unique_ptr<TKsCdPlayer> MakePlayer(DriveSession& session, bool listDrives =
 struct RipOptions {
     std::string outFolder;  // empty: play through the sound device instead of writing files
     int soundDevice = 0;    // the sound device's index when playing
+    int outputKind = 0;     // 0 ALSA, 1 PulseAudio, 2 the ASIO-shaped drivers (JACK)
     int track = 0;          // 0: every audio track
     RipMethods method = RipMMC;
     int readAtOnce = 25, overlaps = 5, compares = 2;
@@ -62,6 +63,8 @@ struct SoundDevice {
     int index;
     std::string name, pcm;
 };
-std::vector<SoundDevice> SoundDevices();
+// The devices of an output kind: ALSA PCMs (pcm = the PCM name), PulseAudio sinks (pcm =
+// the sink name, empty for the default sink) or drivers (pcm = the driver's name).
+std::vector<SoundDevice> SoundDevices(int outputKind = 0);
 
 }  // namespace vantrel::cli
