@@ -83,6 +83,19 @@ bool CddbLineIsRecord(std::string_view text, std::size_t at, std::string_view se
     return true;
 }
 
+// Where the text's last line starts (0 for an empty text).
+std::size_t LastLineStart(std::string_view text)
+{
+    std::size_t end = text.size();
+    if (end >= 2 && text.substr(end - 2) == "\r\n")
+        end -= 2;
+    else if (end >= 1 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+        end -= 1;
+    while (end > 0 && text[end - 1] != '\n' && text[end - 1] != '\r')
+        --end;
+    return end;
+}
+
 // Every line followed by CR LF.
 void AppendLines(std::string& out, std::string_view text)
 {
@@ -317,7 +330,15 @@ bool TDiscsTxt::WriteRecord(const TCddbParams& params, bool exact, const TCdInfo
         out += RecordText(params, info);
         AppendLines(out, text.substr(record_));
     } else {
-        AppendLines(out, text);
+        // A header of this disc on the last line counts as no record, but the appended
+        // record would make it one, without a body, found before the new record: drop it.
+        std::string_view kept = text;
+        const std::size_t lastStart = LastLineStart(kept);
+        const std::string_view last = LineAt(kept, lastStart).text;
+        if (!kept.empty() && (last == ini_detail::Header(CdPlayerIdText(params.CdPlayerId)) ||
+                              last == std::string(kCddbTag) + CddbIdText(params.CddbId)))
+            kept = kept.substr(0, lastStart);
+        AppendLines(out, kept);
         const bool lastLineEmpty = out.size() == 2 || (out.size() >= 4 && out.compare(out.size() - 4, 4, "\r\n\r\n") == 0);
         if (!out.empty() && !lastLineEmpty)
             out += "\r\n";

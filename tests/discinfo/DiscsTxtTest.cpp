@@ -209,6 +209,17 @@ TEST(DiscsTxt, WriteReplacesInPlaceAndAppendsAfterOneBlankLine)
     }
 }
 
+TEST(DiscsTxt, AppendedRecordIsNotShadowedByABareHeaderOnTheLastLine)
+{
+    TDiscsTxt db(TDiscsTxt::Text{"[X]\nartist=x\n[1A2B3C]"});
+    TCdInfoEx info;
+    info.Artist = "New";
+    ASSERT_TRUE(db.WriteRecord(Disc(), true, info));
+    TCdInfoEx again;
+    ASSERT_TRUE(TDiscsTxt(TDiscsTxt::Text{db.SavedText()}).ReadRecord(Disc(), true, again));
+    EXPECT_EQ(again.Artist, "New");
+}
+
 TEST(DiscsTxt, ZeroIdentifiersLeaveOutTheirHeaderAndBothZeroIsRefused)
 {
     TDiscsTxt db(TDiscsTxt::Text{""});
