@@ -29,12 +29,15 @@ std::string DefaultTitle(int number)
 
 int TrackCount(const TDiscQuery& query) { return static_cast<int>(std::min<std::uint32_t>(query.params.NumTracks, kMaxTracks)); }
 
-// The album artist that keeps CD-Text tracks without a performer of their own apart.
+// The album artists that CD-Text tracks without a performer of their own do not take:
+// "various", "various artists" in any ASCII case, or the full-width "Various" (Shift_JIS
+// or UTF-8). Narrower than IsVariousArtists.
 bool NamesVariousArtists(const std::string& artist)
 {
     const std::string lowered = LowerAscii(artist);
     return lowered == "various" || lowered == "various artists" ||
-           artist == "\x82\x75\x82\x81\x82\x92\x82\x89\x82\x8F\x82\x95\x82\x93";
+           artist == "\x82\x75\x82\x81\x82\x92\x82\x89\x82\x8F\x82\x95\x82\x93" ||
+           artist == "\xEF\xBC\xB6\xEF\xBD\x81\xEF\xBD\x92\xEF\xBD\x89\xEF\xBD\x8F\xEF\xBD\x95\xEF\xBD\x93";
 }
 
 void SaveFound(const TDiscQuery& query, const TLookupSettings& settings, const TCdInfoEx& record, TDiscTitles& titles)

@@ -169,10 +169,20 @@ TEST_F(DiscLookup, CdTextLanguageChoiceAndArtists)
     query.readCdText = CdTextOf({English()});
     EXPECT_EQ(LookUpDisc(query, settings).albumTitle, "CD-Text Album") << "one block: the first";
 
-    testing::Block various = English();
-    various.texts[0x81] = "VARIOUS\0\0\0\0"s;
-    query.readCdText = CdTextOf({various});
-    EXPECT_EQ(LookUpDisc(query, settings).trackArtists, (std::vector<std::string>(3, "")));
+    // Tracks without a performer take the album's, unless it names various artists.
+    const struct {
+        const char* album;
+        const char* trackArtist;
+    } albums[] = {{"VARIOUS", ""},
+                  {"various artists", ""},
+                  {"\x82\x75\x82\x81\x82\x92\x82\x89\x82\x8F\x82\x95\x82\x93", ""},
+                  {"Various Artist", "Various Artist"}};
+    for (const auto& a : albums) {
+        testing::Block various = English();
+        various.texts[0x81] = a.album + "\0\0\0\0"s;
+        query.readCdText = CdTextOf({various});
+        EXPECT_EQ(LookUpDisc(query, settings).trackArtists, (std::vector<std::string>(3, a.trackArtist))) << a.album;
+    }
 
     // Three packs or fewer are no CD-Text.
     query.readCdText = [](std::uint8_t* buffer, std::size_t, std::size_t& length) {
