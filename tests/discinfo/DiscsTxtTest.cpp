@@ -4,10 +4,12 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/TempDir.h"
 #include "discinfo/DiscsTxt.h"
+#include "discinfo/KsCdPlayerIni.h"
 
 namespace vantrel {
 namespace {
@@ -257,29 +259,55 @@ TEST(DiscsTxt, MissingFileReadsEmptyAndWriteCreatesIt)
     EXPECT_EQ(testing::TempDir::Read(file).substr(0, 35), "CDDBID:0A0B0C03\r\n[1A2B3C]\r\nartist=A");
 }
 
-TEST(DiscsTxt, SaveCutShortByAFullDiskLeavesTheOldFileWhole)
+// Runs save with files limited to 4 KiB, as on a disk that fills up during the save.
+bool SaveOnAFullDisk(const std::function<bool()>& save)
 {
-    testing::TempDir dir;
-    std::string old;
-    for (int i = 0; i < 200; ++i)
-        old += "CDDBID:" + std::to_string(10000000 + i) + "\r\nartist=Someone\r\ntitle=Something\r\n\r\n";
-    const std::string file = dir.Write("discs.txt", old);
-    TCdInfoEx info;
-    info.Artist = "New";
-
     struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previous = ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
     small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = TDiscsTxt(file).WriteRecord(Disc(), true, info);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = save();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
+    return ok;
+}
 
-    EXPECT_FALSE(written);
+std::string LargeDatabase()
+{
+    std::string old;
+    for (int i = 0; i < 200; ++i)
+        old += "CDDBID:" + std::to_string(10000000 + i) + "\r\nartist=Someone\r\ntitle=Something\r\n\r\n";
+    return old;
+}
+
+TEST(DiscsTxt, SaveCutShortByAFullDiskLeavesTheOldFileWhole)
+{
+    testing::TempDir dir;
+    const std::string old = LargeDatabase();
+    const std::string file = dir.Write("discs.txt", old);
+    TCdInfoEx info;
+    info.Artist = "New";
+    EXPECT_FALSE(SaveOnAFullDisk([&] { return TDiscsTxt(file).WriteRecord(Disc(), true, info); }));
     EXPECT_EQ(testing::TempDir::Read(file), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+}
+
+TEST(KsCdPlayerIni, SaveCutShortByAFullDiskLeavesTheOldFileWhole)
+{
+    testing::TempDir dir;
+    const std::string old = LargeDatabase();
+    const std::string file = dir.Write("cdplayer.ini", old);
+    TCdInfoEx info;
+    info.Artist = "New";
+    const TKsCdPlayerIni ini(dir.Path().string());
+    ASSERT_EQ(ini.FileName(), file);
+    EXPECT_FALSE(SaveOnAFullDisk([&] { return ini.WriteRecord(Disc(), info); }));
+    EXPECT_EQ(testing::TempDir::Read(file), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+    EXPECT_TRUE(ini.WriteRecord(Disc(), info));
+    EXPECT_NE(testing::TempDir::Read(file).find("[1A2B3C]\r\nartist=New\r\n"), std::string::npos);
 }
 
 } // namespace
