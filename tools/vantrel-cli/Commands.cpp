@@ -11,7 +11,10 @@
 
 #include <algorithm>
 
+#include "DiscTitles.h"
 #include "DriveSession.h"
+#include "app/LanguageTexts.h"
+#include "discinfo/CdText.h"
 #include "Ripper.h"
 #include "drive/CdToc.h"
 #include "drive/KsCdCommands.h"
@@ -25,7 +28,8 @@ namespace {
 // Options that take a value; every other --name is a flag.
 const std::set<std::string> kValued = {"--image", "--drive-option", "--drive", "--out",     "--track",
                                        "--method", "--read-at-once", "--overlaps", "--compares", "--offset",
-                                       "--output", "--device", "--pregaps", "--mode", "--subcode", "--at", "--size"};
+                                       "--output", "--device", "--pregaps", "--mode", "--subcode", "--at", "--size",
+                                       "--database", "--winamp"};
 
 std::atomic<bool> gInterrupted{false};
 volatile std::sig_atomic_t gSignal = 0;
@@ -197,26 +201,23 @@ void PrintToc(const TCdToc& toc, const TCddbParams& params)
                 CdPlayerIdText(params.CdPlayerId).c_str(), params.TotalSeconds, params.CddbQuery.c_str());
 }
 
-// The CD-Text packs as lines "cdtext TYPE TRACK TEXT", single-byte texts of the first block.
+// The CD-Text as lines "cdtext TYPE TRACK TEXT": the first block's texts, track 0 the disc.
 void PrintCdText(const std::uint8_t* bytes, std::size_t length)
 {
-    static const std::map<int, const char*> kTypes = {{0x80, "title"}, {0x81, "performer"}, {0x82, "songwriter"},
-                                                      {0x83, "composer"}, {0x84, "arranger"}, {0x85, "message"}};
-    std::map<int, std::pair<int, std::string>> texts;  // type → (first track, joined text)
-    for (std::size_t at = 4; at + 18 <= length; at += 18) {
-        const std::uint8_t* pack = bytes + at;
-        if (!kTypes.count(pack[0]) || (pack[3] & 0x70) != 0)
-            continue;
-        auto& [first, text] = texts.try_emplace(pack[0], pack[1], std::string()).first->second;
-        text.append(reinterpret_cast<const char*>(pack + 4), 12);
+    static const std::pair<TCdTextKind, const char*> kKinds[] = {{ctTitle, "title"},       {ctPerformer, "performer"},
+                                                                 {ctSongwriter, "songwriter"}, {ctComposer, "composer"},
+                                                                 {ctArranger, "arranger"}, {ctMessage, "message"}};
+    TCdTextResult result;
+    if (length < 4 || !ParseCdText(bytes + 4, (length - 4) / kCdTextPackSize, result) || result.BlockCount == 0) {
+        std::puts("cdtext none");
+        return;
     }
-    for (const auto& [type, entry] : texts) {
-        int track = entry.first;
-        std::size_t from = 0;
-        for (std::size_t nul; (nul = entry.second.find('\0', from)) != std::string::npos; from = nul + 1, ++track)
-            if (nul > from)
-                std::printf("cdtext %s %d %s\n", kTypes.at(type), track, entry.second.substr(from, nul - from).c_str());
-    }
+    const TCdTextBlock& block = result.Blocks[0];
+    for (const auto& [kind, name] : kKinds)
+        for (int entry = 0; entry <= block.LastTrack - block.FirstTrack + 1; ++entry)
+            if (const std::string& text = block.Text(kind, entry); !text.empty())
+                std::printf("cdtext %s %d %s\n", name, entry == 0 ? 0 : block.FirstTrack + entry - 1,
+                            DecodeForDisplay(text, block.DoubleByte ? 128 : 0).c_str());
 }
 
 }  // namespace
@@ -266,7 +267,7 @@ int Toc(const Arguments& a)
                         gap ? Msf(AddressToFrames(t.preGapStart)).c_str() : "-", Msf(AddressToFrames(t.start)).c_str());
         }
     if (a.Has("--cdtext")) {
-        std::vector<std::uint8_t> buffer(36868);
+        std::vector<std::uint8_t> buffer(kCdTextBufferBytes);
         std::size_t length = 0;
         if (player->ReadCdText(drive->DriveLetter, buffer.data(), buffer.size(), length))
             PrintCdText(buffer.data(), length);
@@ -282,22 +283,27 @@ int Rip(const Arguments& a)
         std::puts("usage: vantrel-cli rip (--drive L | --image FILE [--drive-option TEXT]) --out DIR\n"
                   "       [--track N | --all] [--method mmc|mmc-msf|sony|sony-msf|toshiba]\n"
                   "       [--cdg [--subcode rw|raw]]\n"
-                  "       [--read-at-once N --overlaps N --compares N] [--offset SAMPLES] [SIGNAL OPTIONS]");
+                  "       [--read-at-once N --overlaps N --compares N] [--offset SAMPLES] [SIGNAL OPTIONS]\n"
+                  "       [--database FILE] [--winamp FILE]\n"
+                  "files are named from the disc's record (database, Winamp database, CD-Text; default\n"
+                  "paths from the settings): OUT/ALBUM/TITLE.wav, else OUT/Track NN.wav");
         std::fputs(kSignalOptionsUsage, stdout);
         return 0;
     }
     std::string error;
     if (!a.Only(WithSignalOptions({"--image", "--drive-option", "--drive", "--out", "--track", "--all", "--method",
                                    "--read-at-once", "--overlaps", "--compares", "--offset", "--cdg",
-                                   "--subcode"}),
+                                   "--subcode", "--database", "--winamp"}),
                 error))
         return Fail("rip", error);
     if (!a.Has("--out"))
         return Fail("rip", "give --out DIR");
+    const CliLookup lookup = LookupSettingsFromOptions(a.options);
     if (a.Has("--track") && a.Has("--all"))
         return Fail("rip", "give --track N or --all, not both");
     RipOptions options;
     options.outFolder = a.Get("--out");
+    options.lookup = &lookup.settings;
     if (!ParseSignalOptions(a.options, options.signal, error))
         return Fail("rip", error);
     static const std::map<std::string, RipMethods> kMethods = {
@@ -395,6 +401,54 @@ int Rip(const Arguments& a)
     for (const RipTrackResult& r : results)
         if (!r.ok)
             return Fail("rip", r.error);
+    return 0;
+}
+
+int Info(const Arguments& a)
+{
+    if (a.Has("--help")) {
+        std::puts("usage: vantrel-cli info (--drive L | --image FILE [--drive-option TEXT]) [--database FILE]\n"
+                  "       [--winamp FILE]\n"
+                  "looks the disc up as the player does (the database file, the Winamp database, then the\n"
+                  "disc's CD-Text; paths and CD-Text settings from the settings file) and prints what it\n"
+                  "found: source, identifiers, album, genre, year, then one line per track");
+        return 0;
+    }
+    std::string error;
+    if (!a.Only({"--image", "--drive-option", "--drive", "--database", "--winamp"}, error) || !a.words.empty())
+        return Fail("info", error.empty() ? "unexpected argument " + a.words.front() : error);
+    const CliLookup lookup = LookupSettingsFromOptions(a.options);
+    DriveSession session;
+    int status = 0;
+    const TKsCdRom* drive = OpenDrive("info", a, session, status);
+    if (!drive)
+        return status;
+    const std::unique_ptr<TKsCdPlayer> player = MakePlayer(session);
+    player->SetPlayMode(player->GetDriveIndex(drive->DriveLetter), pmDigital);
+    TDiscTitles titles;
+    TCddbParams params;
+    if (!LookUpDrive(*player, drive->DriveLetter, lookup.settings, titles, params))
+        return Fail("info", "cannot read the table of contents of " + drive->DriveLetter);
+    if (titles.saveTried && !titles.saved)
+        std::fprintf(stderr, "vantrel-cli info: could not save the record into %s\n", lookup.settings.database.c_str());
+    if (titles.source == TDiscSource::None)
+        return Fail("info", "no information on disc " + CddbIdText(params.CddbId) + " in " +
+                                (lookup.settings.database.empty() ? "(no database)" : lookup.settings.database) +
+                                ", the Winamp database or CD-Text");
+    constexpr int kShiftJisCharset = 128;
+    const int charset = titles.shiftJis ? kShiftJisCharset : lookup.charset;
+    const auto show = [charset](const std::string& text) { return DecodeForDisplay(text, charset); };
+    std::printf("source %s\ncddb-id %s\ncdplayer-id %s\n", SourceName(titles.source), CddbIdText(params.CddbId).c_str(),
+                CdPlayerIdText(params.CdPlayerId).c_str());
+    std::printf("artist %s\ntitle %s\ngenre %s\nyear %s\n", show(titles.albumArtist).c_str(),
+                show(titles.albumTitle).c_str(), show(titles.record.Genre).c_str(), show(titles.record.Year).c_str());
+    for (std::size_t i = 0; i < titles.trackTitles.size(); ++i) {
+        const std::string& artist = titles.trackArtists[i];
+        std::printf("%02zu %s%s\n", i + 1, show(titles.trackTitles[i]).c_str(),
+                    artist.empty() || artist == titles.albumArtist ? "" : (" / " + show(artist)).c_str());
+    }
+    if (titles.saved)
+        std::printf("saved to %s\n", lookup.settings.database.c_str());
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "DiscTitles.h"
+
 #include "drive/KsCdCommands.h"
 #include "drive/TrackInfo.h"
 #include "engine/AnalogCdPlayer.h"
@@ -142,6 +144,11 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
             return false;
         player.OnCdgRead = [&](TKsCdPlayer&, TCdgBuffer& buffer) { cdgRip.Take(buffer); };
     }
+    // The files are named from the disc's record, as the track list names its rows.
+    TDiscTitles titles;
+    TCddbParams params;
+    if (options.lookup)
+        LookUpDrive(player, drive.DriveLetter, *options.lookup, titles, params);
     player.Loaded();
 
     for (const int i : wanted) {
@@ -151,7 +158,9 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         TTrackInfo track;
         track.DriveLetter = drive.DriveLetter;
         track.TrackNumber = entry.trackNumber;
-        track.Title = TrackTitle(entry.trackNumber);
+        const std::size_t row = static_cast<std::size_t>(i);
+        track.Title = row < titles.trackTitles.size() ? titles.trackTitles[row] : TrackTitle(entry.trackNumber);
+        track.AlbumTitle = titles.albumTitle;
         track.StartAddress = entry.start;
         track.EndAddress = entry.end;
         track.PreEmphasis = entry.preEmphasis;

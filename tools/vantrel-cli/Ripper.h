@@ -12,6 +12,7 @@
 #include "CdgFile.h"
 #include "DriveSession.h"
 #include "SignalOptions.h"
+#include "discinfo/DiscLookup.h"
 #include "drive/ReadModes.h"
 #include "engine/KsCdPlayer.h"
 #include "engine/PlayerTypes.h"
@@ -35,6 +36,8 @@ struct RipOptions {
     SignalOptions signal;        // de-emphasis, volume, equalizer, speed, ...
     bool cdg = false;            // ripping: also each track's CD+G packs, beside its WAV
     SubCodeModes subCode = SubCodeNo;  // with cdg: SubCodeRW or SubCodeRAW; SubCodeNo picks
+    // Where the disc's titles come from; without it every file is named "Track NN".
+    const TLookupSettings* lookup = nullptr;
 };
 
 struct RipTrackResult {

@@ -23,7 +23,11 @@ const char kUsage[] =
     "                                           table of contents and disc identifiers\n"
     "  rip (--drive L | --image FILE) --out DIR [--track N | --all] [--method M]\n"
     "      [--read-at-once N --overlaps N --compares N] [--offset SAMPLES] [SIGNAL]\n"
-    "      [--cdg [--subcode rw|raw]]           rip tracks to WAV files (and CD+G to .cdg)\n"
+    "      [--cdg [--subcode rw|raw]] [--database FILE] [--winamp FILE]\n"
+    "                                           rip tracks to WAV files named from the disc's\n"
+    "                                           record (and CD+G to .cdg)\n"
+    "  info (--drive L | --image FILE) [--database FILE] [--winamp FILE]\n"
+    "                                           the disc's titles from the databases or CD-Text\n"
     "  play (--drive L | --image FILE) [--track N] [--mode mci|analog|digital]\n"
     "      [--output alsa] [--device NAME] [SIGNAL]\n"
     "                                           play through the sound device\n"
@@ -52,6 +56,7 @@ int main(int argc, char** argv)
         {"drives", vantrel::cli::Drives},
         {"toc", vantrel::cli::Toc},
         {"rip", vantrel::cli::Rip},
+        {"info", vantrel::cli::Info},
         {"play", vantrel::cli::Play},
         {"ini-get", vantrel::cli::IniGet},
         {"cdg", vantrel::cli::Cdg},

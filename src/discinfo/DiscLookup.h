@@ -1,0 +1,57 @@
+// The disc lookup: asks the user's database file, then the Winamp database, then the
+// disc's CD-Text, and turns the first record found into the album and per-track texts
+// the track list shows. A record found outside the database file is saved into it when
+// the settings say so (with the cdplayer.ini writer when the file is a cdplayer.ini).
+// Runs on the caller's thread; the CD-Text comes through the reader the caller gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "discinfo/CdInfoEx.h"
+#include "drive/CdToc.h"
+
+namespace vantrel {
+
+struct TLookupSettings {
+    std::string database;        // "Database" "DiscsTxt": discs.txt or cdplayer.ini
+    bool saveToDatabase = false; // "SaveToDiscsTxt"
+    std::string winampDatabase;  // "WinampCddb", else the installed Winamp's
+    bool cdTextEnable = true;    // "CdText" "Enable"
+    bool cdText2ndLang = true;   // "CdText" "2ndLang"
+    std::string settingsDir;     // where cdplayer.ini saves go
+};
+
+// Reads the raw READ TOC format-5 answer (header included) into buffer; length is the
+// answer's length. False when the drive gives none.
+using TCdTextReader = std::function<bool(std::uint8_t* buffer, std::size_t size, std::size_t& length)>;
+
+enum class TDiscSource { None, Database, Winamp, CdText };
+const char* SourceName(TDiscSource source);
+
+struct TDiscTitles {
+    TDiscSource source = TDiscSource::None;
+    std::string albumArtist, albumTitle;
+    std::vector<std::string> trackArtists, trackTitles; // one per track of the disc
+    TCdInfoEx record;         // as found (for CD-Text: as it would be saved)
+    bool shiftJis = false;    // the CD-Text block used is Shift_JIS
+    bool saveTried = false, saved = false;
+};
+
+struct TDiscQuery {
+    TCddbParams params;
+    int firstTrack = 1; // the disc's first track number
+    bool exact = false; // the identifiers came through the drive's own commands (ASPI or SPTI)
+    TCdTextReader readCdText;
+};
+
+// True when the file name (without folder), lower-cased, is cdplayer.ini.
+bool IsCdPlayerIni(const std::string& path);
+
+// The texts for the disc; the defaults ("Track NN", no artist) when no source has it.
+TDiscTitles LookUpDisc(const TDiscQuery& query, const TLookupSettings& settings);
+
+} // namespace vantrel
