@@ -471,8 +471,11 @@ void ApplyPlayerSettings(const TMainSettings& s, TKsCdPlayer& player)
     player.SetWaveOutputExtensible(s.WaveOutputExtensible);
     player.SetWaveAc3Enabled(s.Ac3PathThrough);
     player.SetWaveAc3Force48k(s.Ac3Force48k);
+    player.SetDxDevIndex(DeviceIndexOf(s.DxDevice, &TKsCdPlayer::GetDxOutNumDevs, &TKsCdPlayer::GetDxOutDevName));
     player.SetDxOutputFormat(static_cast<std::int32_t>(s.DxOutputFormat));
     player.SetDxOutputExtensible(s.DxOutputExtensible);
+    player.SetAsioDevIndex(
+        DeviceIndexOf(s.AsioDevice, &TKsCdPlayer::GetAsioOutNumDevs, &TKsCdPlayer::GetAsioOutDevName));
     player.SetAsioOutputFormat(static_cast<std::int32_t>(s.AsioOutputFormat));
     player.SetAsioBufSize(static_cast<std::int32_t>(s.AsioBufSize));
     player.SetAsioChShift(static_cast<std::int32_t>(s.AsioChShift));
