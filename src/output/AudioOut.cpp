@@ -50,6 +50,17 @@ TGuid SubFormatOfTag(std::uint16_t formatTag)
     return {formatTag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
 
+TSampleLayout SampleLayoutOf(const TWaveFormat& format)
+{
+    TSampleLayout layout{format.formatTag, format.bitsPerSample, 0};
+    if (layout.tag == kWaveFormatExtensible) {
+        layout.tag = static_cast<std::uint16_t>(format.subFormat.data1);
+        layout.bits = format.validBitsPerSample ? format.validBitsPerSample : layout.bits;
+    }
+    layout.container = format.channels ? format.blockAlign / format.channels * 8u : 0;
+    return layout;
+}
+
 TWaveFormat MakePcmFormat(int channels, int bits, int sampleRate)
 {
     TWaveFormat format;

@@ -51,6 +51,15 @@ inline constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
 // have one (PCM 1, IEEE float 3, DTS 8, AC3 over S/PDIF 0x0092 and 0x0240); all zero else.
 TGuid SubFormatOfTag(std::uint16_t formatTag);
 
+// What a format asks of a device's sample format: the format tag (the sub-format's for the
+// extensible form), the bits that carry the sample and the bits of its container.
+struct TSampleLayout {
+    std::uint16_t tag;
+    unsigned bits, container;
+    friend bool operator==(const TSampleLayout&, const TSampleLayout&) = default;
+};
+TSampleLayout SampleLayoutOf(const TWaveFormat& format);
+
 // Plain PCM: tag 1, block align channels * (bits / 8), extra size 0.
 TWaveFormat MakePcmFormat(int channels, int bits, int sampleRate);
 // The format of a data type (tag, bits and bytes from its table); with extensible set, the

@@ -217,16 +217,8 @@ bool TDirectSoundOut::SetDevice(const std::string& sink)
 
 pa_sample_format_t TDirectSoundOut::PulseFormat(const TWaveFormat& format)
 {
-    std::uint16_t tag = format.formatTag;
-    unsigned bits = format.bitsPerSample;
-    if (tag == kWaveFormatExtensible) {
-        tag = static_cast<std::uint16_t>(format.subFormat.data1);
-        bits = format.validBitsPerSample ? format.validBitsPerSample : bits;
-    }
-    const unsigned container = format.channels ? format.blockAlign / format.channels * 8u : 0;
     struct Row {
-        std::uint16_t tag;
-        unsigned bits, container;
+        TSampleLayout layout;
         pa_sample_format_t pulse;
     };
     static constexpr Row kRows[] = {
@@ -237,8 +229,9 @@ pa_sample_format_t TDirectSoundOut::PulseFormat(const TWaveFormat& format)
         {kWaveFormatPcm, 32, 32, PA_SAMPLE_S32LE},
         {kWaveFormatIeeeFloat, 32, 32, PA_SAMPLE_FLOAT32LE},
     };
+    const TSampleLayout layout = SampleLayoutOf(format);
     for (const Row& row : kRows)
-        if (row.tag == tag && row.bits == bits && row.container == container)
+        if (row.layout == layout)
             return row.pulse;
     return PA_SAMPLE_INVALID;
 }

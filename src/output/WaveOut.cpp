@@ -158,16 +158,8 @@ bool TWaveOut::SetDevice(const std::string& pcm)
 
 snd_pcm_format_t TWaveOut::AlsaFormat(const TWaveFormat& format)
 {
-    std::uint16_t tag = format.formatTag;
-    unsigned bits = format.bitsPerSample;
-    if (tag == kWaveFormatExtensible) {
-        tag = static_cast<std::uint16_t>(format.subFormat.data1);
-        bits = format.validBitsPerSample ? format.validBitsPerSample : bits;
-    }
-    const unsigned container = format.channels ? format.blockAlign / format.channels * 8u : 0;
     struct Row {
-        std::uint16_t tag;
-        unsigned bits, container;
+        TSampleLayout layout;
         snd_pcm_format_t alsa;
     };
     static constexpr Row kRows[] = {
@@ -180,8 +172,9 @@ snd_pcm_format_t TWaveOut::AlsaFormat(const TWaveFormat& format)
         {kWaveFormatIeeeFloat, 64, 64, SND_PCM_FORMAT_FLOAT64_LE},
         {0x0092, 16, 16, SND_PCM_FORMAT_S16_LE},  // AC-3/DTS frames in S/PDIF words
     };
+    const TSampleLayout layout = SampleLayoutOf(format);
     for (const Row& row : kRows)
-        if (row.tag == tag && row.bits == bits && row.container == container)
+        if (row.layout == layout)
             return row.alsa;
     return SND_PCM_FORMAT_UNKNOWN;
 }
