@@ -247,8 +247,8 @@ bool TDirectSoundOut::Open()
     if (stream_)
         return false;
     lastError_.clear();
-    pa_sample_spec spec{PulseFormat(format_), format_.samplesPerSec, static_cast<std::uint8_t>(format_.channels)};
-    if (spec.format == PA_SAMPLE_INVALID || segBytes_ == 0 || !pa_sample_spec_valid(&spec)) {
+    pa_sample_spec sampleFormat{PulseFormat(format_), format_.samplesPerSec, static_cast<std::uint8_t>(format_.channels)};
+    if (sampleFormat.format == PA_SAMPLE_INVALID || segBytes_ == 0 || !pa_sample_spec_valid(&sampleFormat)) {
         Fail("no such sample format");
         return false;
     }
@@ -258,7 +258,7 @@ bool TDirectSoundOut::Open()
         return false;
     }
     TPulseConnection::Lock lock(*connection);
-    std::unique_ptr<pa_stream, StreamDeleter> stream(pa_stream_new(connection->Context(), "CD audio", &spec, nullptr));
+    std::unique_ptr<pa_stream, StreamDeleter> stream(pa_stream_new(connection->Context(), "CD audio", &sampleFormat, nullptr));
     if (!stream) {
         Fail(pa_strerror(pa_context_errno(connection->Context())));
         return false;
