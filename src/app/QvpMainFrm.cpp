@@ -176,6 +176,7 @@ void TQvpMainFrm::PlayClicked()
 {
     if (player_->IsPaused()) {
         player_->Pause(); // resumes
+        emit PlayStateChanged();
         return;
     }
     if (player_->IsPlaying() || !windows_ || windows_->PlayListForm->RowCount() == 0)
@@ -190,6 +191,7 @@ void TQvpMainFrm::StopClicked()
     player_->Stop();
     ShowTime(0);
     seekBar_->setValue(0);
+    emit PlayStateChanged();
 }
 
 bool TQvpMainFrm::StartRow(int index)
@@ -204,7 +206,11 @@ bool TQvpMainFrm::StartRow(int index)
     roundPlayed_.push_back(index);
     seekBar_->setRange(0, static_cast<int>(row->GetLength() * 100 / 75));
     seekBar_->setValue(0);
-    return player_->Play();
+    const bool started = player_->Play();
+    if (started)
+        emit TrackStarted(row);
+    emit PlayStateChanged();
+    return started;
 }
 
 void TQvpMainFrm::ShowTrack(const TTrackInfo* row)
@@ -225,6 +231,7 @@ void TQvpMainFrm::ShowTime(std::int32_t hundredths)
     panel_->SetTimeText(QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0')));
     if (!seekDragging_)
         seekBar_->setValue(hundredths);
+    emit PlayTimeChanged(hundredths);
 }
 
 // The row after current in the play order, or -1 to stop.
@@ -383,7 +390,10 @@ void TQvpMainFrm::BuildActions()
     });
     connect(Action("PlayPlay"), &QAction::triggered, this, &TQvpMainFrm::PlayClicked);
     connect(Action("PlayStop"), &QAction::triggered, this, &TQvpMainFrm::StopClicked);
-    connect(Action("PlayPause"), &QAction::triggered, this, [this] { player_->Pause(); });
+    connect(Action("PlayPause"), &QAction::triggered, this, [this] {
+        player_->Pause();
+        emit PlayStateChanged();
+    });
     connect(Action("PlayNext"), &QAction::triggered, this, [this] {
         const int at = windows_ ? windows_->PlayListForm->IndexOf(player_->GetCurrentTrack()) : -1;
         if (at >= 0 && at + 1 < windows_->PlayListForm->RowCount())

@@ -62,6 +62,14 @@ public:
     QMenu* LanguageMenu() const { return langMenu_; }
     TDisplayPanel& Panel() const { return *panel_; }
 
+signals:
+    // A row of the track list has started to play.
+    void TrackStarted(vantrel::TTrackInfo* row);
+    // The play position within the playing track, in hundredths of a second.
+    void PlayTimeChanged(int hundredths);
+    // Play started, paused, resumed or stopped: the player tells which.
+    void PlayStateChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
