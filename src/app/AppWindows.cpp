@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "app/PlayListForm.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -38,50 +39,8 @@ TSettingsDialog::TSettingsDialog(std::string objectName, std::string section, st
                       [this](const QString& t) { buttons_->button(QDialogButtonBox::Cancel)->setText(t); });
 }
 
-TPlayListForm::TPlayListForm(TKsCdPlayer& player) : TToolWindow("ListForm", "ListForm", "Title"), player_(player) {}
-
-bool TPlayListForm::AddDrive(const std::string& letter)
-{
-    TCdToc toc{};
-    TCddbParams params;
-    if (std::find(loaded_.begin(), loaded_.end(), letter) != loaded_.end() || player_.GetDriveIndex(letter) < 0 ||
-        !player_.GetDiscInfo(letter, toc, params))
-        return false;
-    loaded_.push_back(letter);
-    char cddb[9];
-    std::snprintf(cddb, sizeof cddb, "%08X", params.CddbId);
-    for (int i = 0; i < TocTrackCount(toc); ++i) {
-        const TCdTrackEntry& entry = toc.tracks[i];
-        if (entry.dataTrack)
-            continue;
-        auto row = std::make_unique<TTrackInfo>();
-        row->DriveLetter = letter;
-        row->TrackNumber = entry.trackNumber;
-        char title[16];
-        std::snprintf(title, sizeof title, "Track %02d", entry.trackNumber);
-        row->Title = title;
-        row->CddbIdText = cddb;
-        row->StartAddress = row->RangeStart = entry.start;
-        row->EndAddress = row->RangeEnd = entry.end;
-        row->Session = entry.session;
-        row->PreEmphasis = entry.preEmphasis != 0;
-        rows_.push_back(std::move(row));
-    }
-    return true;
-}
-
-TTrackInfo* TPlayListForm::Row(int index) const
-{
-    return index >= 0 && index < RowCount() ? rows_[static_cast<std::size_t>(index)].get() : nullptr;
-}
-
-int TPlayListForm::IndexOf(const TTrackInfo* row) const
-{
-    for (int i = 0; i < RowCount(); ++i)
-        if (rows_[static_cast<std::size_t>(i)].get() == row)
-            return i;
-    return -1;
-}
+TAppWindows::TAppWindows() = default;
+TAppWindows::~TAppWindows() = default;
 
 TAboutDlg::TAboutDlg() : TSettingsDialog("AboutDlg", "MainForm", "HelpAbout", true)
 {

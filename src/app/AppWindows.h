@@ -20,6 +20,7 @@ class QDialogButtonBox;
 namespace vantrel {
 
 class TKsCdPlayer;
+class TPlayListForm;
 
 // A tool window: a top-level window with a title from the language table.
 class TToolWindow : public QWidget, public ILangWindow {
@@ -47,27 +48,6 @@ protected:
     QDialogButtonBox* buttons_ = nullptr;
 };
 
-// The track list: the audio tracks of the discs loaded from drives, in list order. The
-// rows keep their addresses while the list lives: the player refers to the one it plays.
-class TPlayListForm : public TToolWindow {
-    Q_OBJECT
-public:
-    explicit TPlayListForm(TKsCdPlayer& player);
-    // Reads the table of contents of the disc in the drive and adds a row per audio
-    // track; false when there is no disc (or the drive is already loaded).
-    bool AddDrive(const std::string& letter);
-    const std::vector<std::string>& LoadedDrives() const { return loaded_; }
-    int RowCount() const { return static_cast<int>(rows_.size()); }
-    TTrackInfo* Row(int index) const;
-    // The row's index, or -1.
-    int IndexOf(const TTrackInfo* row) const;
-
-private:
-    TKsCdPlayer& player_;
-    std::vector<std::string> loaded_;
-    std::vector<std::unique_ptr<TTrackInfo>> rows_;
-};
-
 class TAboutDlg : public TSettingsDialog {
     Q_OBJECT
 public:
@@ -76,6 +56,9 @@ public:
 
 // Every window but the main one, in the order they are created.
 struct TAppWindows {
+    TAppWindows();
+    ~TAppWindows();
+
     std::unique_ptr<TPlayListForm> PlayListForm;
     std::unique_ptr<TToolWindow> LyricsForm, EqForm, SpeedDlg, CdgForm;
     std::unique_ptr<TSettingsDialog> EditForm, LyrSetDlg, LyrDesignDlg, GenSetDlg;

@@ -88,6 +88,7 @@ constexpr TLanguageKey kTable[] = {
     {"MainForm", "HintEqualizer", "Open/close equalizer"},
     {"MainForm", "HintSpeed", "Open/close speed controller"},
     {"MainForm", "HintSeek", "Seekbar"},
+    {"MainForm", "FileOpenImage", "&Open disc image..."},
     {"ListForm", "Title", "Track Selector"},
     {"ListForm", "CheckAll", "&Check all tracks"},
     {"ListForm", "UncheckAll", "&Uncheck all tracks"},
@@ -302,6 +303,7 @@ constexpr TLanguageKey kTable[] = {
     {"ProgressDlg", "AnalyToc", "TOC Analysing"},
     {"ProgressDlg", "AnalyGap", "Pregap Analysing"},
     {"ProgressDlg", "Time", "Elapsed time:"},
+    {"Messages", "ReadError", "Track %d could not be read"},
 };
 
 constexpr int kShiftJisCharset = 128;

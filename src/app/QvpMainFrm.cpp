@@ -4,7 +4,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/DisplayPanel.h"
+#include "app/PlayListForm.h"
 
 #include <filesystem>
 #include <random>
@@ -42,7 +45,7 @@ struct MenuLayout {
 };
 const std::vector<MenuLayout> kMenus = {
     {"File",
-     {"FileShow", "FileHide", "-", "FileList", "FileLyrics", "FileEqalizer", "FileSpeed", "FileCdg", "-", "<FileLang",
+     {"FileShow", "FileHide", "-", "FileOpenImage", "-", "FileList", "FileLyrics", "FileEqalizer", "FileSpeed", "FileCdg", "-", "<FileLang",
       "FileLangDef", ">", "-", "FileExit"}},
     {"Play",
      {"PlaySingle", "PlayList", "PlayRandom", "PlayRepeat", "-", "PlayPlay", "PlayStop", "PlayPause", "PlayNext",
@@ -124,6 +127,7 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
 {
     setObjectName(QStringLiteral("QvpMainFrm"));
     player_ = cli::MakePlayer(session, false);
+    session_ = &session;
     imageLetter_ = session.ImageLetter();
     // Events the engines raise reach this thread through the component's hidden window,
     // pumped from the event loop.
@@ -131,13 +135,13 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
         QMetaObject::invokeMethod(this, [this] { player_->Window().Pump(); }, Qt::QueuedConnection);
     });
     BuildActions();
+    Action("FileOpenImage")->setEnabled(!imageLetter_.empty());
     BuildMenus();
     BuildPanel();
     ApplyLanguage(texts_); // the built-in texts until the settings name a file
     ReadSettings();
     BuildToolBar();
     ApplyPanelSettings();
-    BuildDriveMenu();
     BuildLanguageMenu();
     CheckEffects();
     if (QFileInfo::exists(QString::fromStdString(paths_.exeDir + "/manual/index.html")) == false) {
@@ -150,123 +154,13 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
             tray_->show();
         }
     }
-    // The timer raises the time on its own thread: only the queued call touches the window.
-    player_->OnTimeCount = [this](TKsCdPlayer&, std::int32_t time) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, time] {
-                // A time posted before the play stopped comes too late to show.
-                if (player_->IsPlaying())
-                    ShowTime(time);
-            },
-            Qt::QueuedConnection);
-    };
-    player_->OnPlayEnd = [this](TKsCdPlayer&) { PlayEnded(); };
-    player_->OnPlayError = [this](TKsCdPlayer&) { StopClicked(); };
+    ConnectPlayer();
     connect(seekBar_, &QSlider::sliderPressed, this, [this] { seekDragging_ = true; });
     connect(seekBar_, &QSlider::sliderReleased, this, [this] {
         seekDragging_ = false;
-        if (player_->IsPlaying())
-            player_->Seek(seekBar_->value());
+        player_->Seek(seekBar_->value() * 100);
     });
     player_->Loaded();
-}
-
-void TQvpMainFrm::PlayClicked()
-{
-    if (player_->IsPaused()) {
-        player_->Pause(); // resumes
-        emit PlayStateChanged();
-        return;
-    }
-    if (player_->IsPlaying() || !windows_ || windows_->PlayListForm->RowCount() == 0)
-        return;
-    const int at = windows_->PlayListForm->IndexOf(player_->GetCurrentTrack());
-    roundPlayed_.clear();
-    StartRow(at >= 0 ? at : settings_.PlayOrder == 2 ? NextRow(-1) : 0);
-}
-
-void TQvpMainFrm::StopClicked()
-{
-    player_->Stop();
-    ShowTime(0);
-    seekBar_->setValue(0);
-    emit PlayStateChanged();
-}
-
-bool TQvpMainFrm::StartRow(int index)
-{
-    TTrackInfo* row = windows_->PlayListForm->Row(index);
-    if (!row)
-        return false;
-    if (player_->IsPlaying())
-        player_->Stop();
-    player_->SetCurrentTrack(row);
-    ShowTrack(row);
-    roundPlayed_.push_back(index);
-    seekBar_->setRange(0, static_cast<int>(row->GetLength() * 100 / 75));
-    seekBar_->setValue(0);
-    const bool started = player_->Play();
-    if (started)
-        emit TrackStarted(row);
-    emit PlayStateChanged();
-    return started;
-}
-
-void TQvpMainFrm::ShowTrack(const TTrackInfo* row)
-{
-    panel_->SetTitleLine(QString::fromStdString(DecodeForDisplay(row->Title, 0)));
-    panel_->SetInfoLine(QStringLiteral("%1 - %2")
-                            .arg(QString::fromStdString(DecodeForDisplay(row->AlbumTitle, 0)))
-                            .arg(row->TrackNumber, 2, 10, QLatin1Char('0')));
-    panel_->SetArtistLine(QString::fromStdString(DecodeForDisplay(row->Artist, 0)));
-    const int index = player_->GetDriveIndex(row->DriveLetter);
-    const bool digital = player_->GetPlayMode(index) == pmDigital;
-    panel_->SetEmphasisIndicator(!row->PreEmphasis ? 0 : digital && player_->DeEmphasize ? 1 : 2);
-}
-
-void TQvpMainFrm::ShowTime(std::int32_t hundredths)
-{
-    const int seconds = std::max(hundredths, 0) / 100;
-    panel_->SetTimeText(QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0')));
-    if (!seekDragging_)
-        seekBar_->setValue(hundredths);
-    emit PlayTimeChanged(hundredths);
-}
-
-// The row after current in the play order, or -1 to stop.
-int TQvpMainFrm::NextRow(int current)
-{
-    const int count = windows_->PlayListForm->RowCount();
-    switch (settings_.PlayOrder) {
-    case 1:
-        if (current + 1 < count)
-            return current + 1;
-        return settings_.Repeat && count > 0 ? 0 : -1;
-    case 2: {
-        // Each row once per round; with repeat a new round begins when one is over.
-        if (static_cast<int>(roundPlayed_.size()) >= count) {
-            if (!settings_.Repeat || count == 0)
-                return -1;
-            roundPlayed_.clear();
-        }
-        std::vector<int> left;
-        for (int i = 0; i < count; ++i)
-            if (std::find(roundPlayed_.begin(), roundPlayed_.end(), i) == roundPlayed_.end())
-                left.push_back(i);
-        return left[std::uniform_int_distribution<std::size_t>(0, left.size() - 1)(random_)];
-    }
-    default:
-        return settings_.Repeat ? current : -1;
-    }
-}
-
-void TQvpMainFrm::PlayEnded()
-{
-    const int at = windows_ ? windows_->PlayListForm->IndexOf(player_->GetCurrentTrack()) : -1;
-    const int next = at >= 0 ? NextRow(at) : -1;
-    if (next < 0 || !StartRow(next))
-        StopClicked();
 }
 
 TQvpMainFrm::~TQvpMainFrm()
@@ -382,27 +276,17 @@ void TQvpMainFrm::BuildActions()
     connect(Action("EfeReverse"), &QAction::triggered, this, [this](bool on) { player_->SetReverse(on); CheckEffects(); });
 
     connect(Action("FileExit"), &QAction::triggered, this, &QWidget::close);
+    connect(Action("FileOpenImage"), &QAction::triggered, this, [this] {
+        const QString image = QFileDialog::getOpenFileName(this, Action("FileOpenImage")->text().remove(QLatin1Char('&')),
+                                                           QString(), QStringLiteral("*.cue *.ccd *.toc *.bin *.img"));
+        if (!image.isEmpty())
+            OpenImage(image.toStdString());
+    });
     connect(Action("FileLangDef"), &QAction::triggered, this, [this] { ChangeLanguage({}); });
     connect(Action("FileShow"), &QAction::triggered, this, [this] { show(); raise(); });
     connect(Action("FileHide"), &QAction::triggered, this, [this] {
         if (tray_)
             hide();
-    });
-    connect(Action("PlayPlay"), &QAction::triggered, this, &TQvpMainFrm::PlayClicked);
-    connect(Action("PlayStop"), &QAction::triggered, this, &TQvpMainFrm::StopClicked);
-    connect(Action("PlayPause"), &QAction::triggered, this, [this] {
-        player_->Pause();
-        emit PlayStateChanged();
-    });
-    connect(Action("PlayNext"), &QAction::triggered, this, [this] {
-        const int at = windows_ ? windows_->PlayListForm->IndexOf(player_->GetCurrentTrack()) : -1;
-        if (at >= 0 && at + 1 < windows_->PlayListForm->RowCount())
-            StartRow(at + 1);
-    });
-    connect(Action("PlayPrev"), &QAction::triggered, this, [this] {
-        const int at = windows_ ? windows_->PlayListForm->IndexOf(player_->GetCurrentTrack()) : -1;
-        if (at > 0)
-            StartRow(at - 1);
     });
     const std::vector<std::pair<const char*, std::function<QWidget*()>>> windowActions = {
         {"FileList", [this] { return static_cast<QWidget*>(windows_->PlayListForm.get()); }},
@@ -473,8 +357,13 @@ void TQvpMainFrm::BuildToolBar()
     // Tool buttons show icons; their captions stay as hints.
     for (const auto& [key, shape] : kToolIcons)
         Action(key)->setIcon(ToolIcon(shape, palette().color(QPalette::ButtonText)));
-    for (const char* key : {"PlayPrev", "PlayPlay", "PlayPause", "PlayStop", "PlayNext", "Eject"})
+    for (const char* key : {"PlayStop", "PlayPause", "PlayPlay", "PlayPrev", "PlayNext"})
         bar->addAction(Action(key));
+    bar->addSeparator();
+    ejectMenu_ = new QMenu(this);
+    ejectMenu_->setObjectName(QStringLiteral("EjectMenu"));
+    Action("Eject")->setMenu(ejectMenu_);
+    bar->addAction(Action("Eject"));
     bar->addSeparator();
     // The three configurable buttons: 0 hide to tray, 1 track list, 2 equalizer, 3 lyrics,
     // 4 speed, 5 CD+G window.
@@ -535,11 +424,25 @@ void TQvpMainFrm::BuildLanguageMenu()
     }
 }
 
-void TQvpMainFrm::BuildDriveMenu()
+bool TQvpMainFrm::OpenImage(const std::string& image)
 {
-    driveMenu_->clear();
-    for (int i = 0; i < player_->GetDriveCount(); ++i)
-        driveMenu_->addAction(QString::fromStdString(player_->GetDriveLetter(i)));
+    std::string error;
+    if (session_->LoadImage(image, error))
+        return true;
+    QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));
+    return false;
+}
+
+void TQvpMainFrm::SetWindows(TAppWindows* windows)
+{
+    windows_ = windows;
+    TPlayListForm& list = *windows_->PlayListForm;
+    list.UseSettings(settings_, paths_.settingsDir);
+    list.ReleaseDrive = [this](const std::string& drive, bool same) { return ReleaseDrive(drive, same); };
+    list.PlayRow = [this](int row) { MakeCurrent(row, false); };
+    connect(&list, &TPlayListForm::DriveLoaded, this, [this] { RebuildDriveAndTrackMenus(); });
+    connect(&list, &TPlayListForm::CurrentRowCleared, this, [this] { currentRow_ = -1; });
+    RebuildDriveAndTrackMenus();
 }
 
 void TQvpMainFrm::CheckEffects()
@@ -575,14 +478,16 @@ void TQvpMainFrm::DeferredStartup()
     windows_->Place(settings_);
     windows_->Show(settings_);
     if (!args_.trackFile.empty()) {
+        // A track file names a drive and a track: load the drive and play that track.
         const TTrackFileRef ref = ParseTrackFile(args_.trackFile);
-        windows_->PlayListForm->AddDrive(ref.drive);
+        if (windows_->PlayListForm->LoadDrive(ref.drive))
+            windows_->PlayListForm->PlayDriveTrack(ref.drive, ref.track);
     } else if (!args_.image.empty() && settings_.AutoLoad) {
         // The image was put into its drive at start: loaded as an inserted disc is.
-        windows_->PlayListForm->AddDrive(imageLetter_);
+        windows_->PlayListForm->LoadDrive(imageLetter_);
     } else if (settings_.SaveSelected) {
         for (std::size_t i = 0; i < settings_.SelectedDrives.size(); i += 2)
-            windows_->PlayListForm->AddDrive(settings_.SelectedDrives.substr(i, 2));
+            windows_->PlayListForm->LoadDrive(settings_.SelectedDrives.substr(i, 2));
     }
     if (settings_.StayOnTop) {
         const bool shown = isVisible();
@@ -618,6 +523,8 @@ void TQvpMainFrm::SaveSettings()
     settings_.Form = {y(), x(), width(), height()};
     TakePlayerSettings(*player_, settings_);
     if (windows_) {
+        settings_.SelectedDrives = windows_->PlayListForm->SelectedDrivesText();
+        windows_->PlayListForm->TakeColumns(settings_);
         windows_->TakePlaces(settings_);
         windows_->TakeShown(settings_);
     }

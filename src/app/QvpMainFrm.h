@@ -19,6 +19,7 @@
 #include "app/LangBinding.h"
 #include "app/LanguageTexts.h"
 #include "app/MainSettings.h"
+#include "app/PlayOrder.h"
 #include "app/StartupArgs.h"
 
 class QAction;
@@ -44,7 +45,7 @@ public:
     ~TQvpMainFrm() override;
 
     // The other windows, once the application has created them.
-    void SetWindows(TAppWindows* windows) { windows_ = windows; }
+    void SetWindows(TAppWindows* windows);
 
     void ApplyLanguage(const TLanguageTexts& texts) override;
     const TLangBindings& LanguageBindings() const override { return bindings_; }
@@ -61,6 +62,11 @@ public:
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }
     TDisplayPanel& Panel() const { return *panel_; }
+    int CurrentRow() const { return currentRow_; }
+    // Puts a disc image into the emulated drive (a disc change follows); says why not.
+    bool OpenImage(const std::string& image);
+    bool Playing() const { return playing_; }
+    const QString& LastError() const { return lastError_; }
 
 signals:
     // A row of the track list has started to play.
@@ -69,6 +75,8 @@ signals:
     void PlayTimeChanged(int hundredths);
     // Play started, paused, resumed or stopped: the player tells which.
     void PlayStateChanged();
+    // A track ended or playback stopped: the CD+G and lyrics windows clear their pictures.
+    void PlayDisplayCleared();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,26 +89,42 @@ private:
     void BuildPanel();
     void ApplyPanelSettings();
     void BuildLanguageMenu();
-    void BuildDriveMenu();
     QAction* MakeAction(const std::string& key, const std::string& hintKey = {}, bool checkable = false);
     void CheckEffects();
     void ToggleWindow(QWidget* window);
     void FormClose();
     void SaveSettings();
-    // Playing from the track list's rows.
-    void PlayClicked();
-    void StopClicked();
-    bool StartRow(int index);
-    void ShowTrack(const TTrackInfo* row);
-    void ShowTime(std::int32_t hundredths);
-    void PlayEnded();
-    int NextRow(int current);
+    // Playback control (QvpPlayback.cpp): which row plays, starting and stopping tracks,
+    // the player's events and disc changes.
+    void ConnectPlayer();
+    void PlayPlayExecute();
+    void PlayStopExecute();
+    void PlayPauseExecute();
+    void PlayForwardExecute();
+    void PlayRewindExecute();
+    void PlayEjectExecute();
+    void EjectMenuClick(const std::string& drive);
+    void PlayEnd();
+    void PlayError();
+    void TimeCount(std::int32_t milliseconds);
+    void DiscChange(const std::string& drive, bool inserted);
+    bool MakeCurrent(int row, bool checkDrive);
+    void StartCurrentTrack();
+    bool StopPlayback();
+    void ClearPlayDisplay();
+    void EnablePlayActions(bool playing);
+    bool AutoPlayDrive(const std::string& drive);
+    bool ReleaseDrive(const std::string& drive, bool same);
+    TOrderState OrderState() const;
+    TDriveExtras* ExtrasOf(const std::string& drive);
+    void RebuildDriveAndTrackMenus();
 
     TAppPaths paths_;
     std::string imageLetter_; // the emulated drive of --image
     TStartupArgs args_;
     TMainSettings settings_;
     TLanguageTexts texts_;
+    cli::DriveSession* session_ = nullptr;
     std::unique_ptr<TKsCdPlayer> player_;
     TDriveExtrasTable extras_;
     TAppWindows* windows_ = nullptr;
@@ -112,11 +136,17 @@ private:
     QMenu* langMenu_ = nullptr;
     QMenu* driveMenu_ = nullptr;
     QMenu* trackMenu_ = nullptr;
+    QMenu* ejectMenu_ = nullptr;
     TDisplayPanel* panel_ = nullptr;
     QSlider* seekBar_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
-    std::vector<int> roundPlayed_; // rows played in this random round
-    std::mt19937 random_{static_cast<std::mt19937::result_type>(std::time(nullptr))};
+    TPlayRandom random_{static_cast<TPlayRandom::result_type>(std::time(nullptr))};
+    int currentRow_ = -1;
+    bool playing_ = false;
+    std::string lastEjected_;
+    QString totalTimeText_ = QStringLiteral("00:00");
+    int shownSecond_ = -1;
+    QString lastError_; // the read error the panel shows, if any
     bool seekDragging_ = false;
     bool startupDone_ = false;
     bool closed_ = false;

@@ -24,6 +24,7 @@
 #include "engine/PlayerTypes.h"
 #include "engine/TocAnalysis.h"
 #include "platform/Message.h"
+#include "platform/DeviceBroadcast.h"
 #include "platform/MessageWindow.h"
 #include "platform/PeriodicTimer.h"
 
@@ -499,6 +500,8 @@ private:
     void Notify(int code, int value = 0);
 
     platform::MessageWindow window_;
+    // Disc arrivals and removals come to the window as the system's broadcasts would.
+    platform::DeviceChangeListener deviceListener_{window_};
     platform::PeriodicTimer timer_;
     // Declared after the window and the timer, so the engines (and their threads, which
     // post to the window) go first when the component is destroyed.

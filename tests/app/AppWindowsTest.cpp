@@ -21,6 +21,7 @@
 #include "DriveSession.h"
 #include "app/AppWindows.h"
 #include "app/DisplayPanel.h"
+#include "app/PlayListForm.h"
 #include "app/QvpMainFrm.h"
 #include "common/TempDir.h"
 #include "engine/KsCdPlayer.h"
@@ -289,8 +290,9 @@ TEST_F(AppFixture, PlayFromTheWindowGoesThroughTheListAndStops)
     const auto drained = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < drained)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(main->Panel().Line(0), QStringLiteral("Track 02"));
-    EXPECT_EQ(main->Panel().TimeText(), QStringLiteral("00:00"));
+    EXPECT_EQ(main->CurrentRow(), -1);
+    EXPECT_EQ(main->Panel().Line(0), QString()) << "a stopped play clears the panel";
+    EXPECT_EQ(main->Panel().TimeText(), QStringLiteral("00:00/00:00"));
     EXPECT_EQ(WavFilesIn(dir.File("wav")), (std::vector<std::string>{"Track 01.wav", "Track 02.wav"}));
     Screenshot("main-played.png");
 }

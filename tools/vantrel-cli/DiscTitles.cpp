@@ -18,29 +18,31 @@ CliLookup LookupSettingsFromOptions(const std::map<std::string, std::string>& op
     ReadMainSettings(reader, main);
 
     CliLookup lookup;
+    lookup.settings = LookupSettingsOf(main, paths.settingsDir);
     TLookupSettings& s = lookup.settings;
-    const auto option = [&](const char* name, const std::string& fallback) {
-        const auto found = options.find(name);
-        return found == options.end() ? fallback : found->second;
-    };
-    s.database = option("--database", main.DiscsTxt);
-    s.winampDatabase = option("--winamp", main.WinampCddbSet ? main.WinampCddb : std::string());
-    if (s.winampDatabase.empty() && !options.count("--winamp") && !main.WinampCddbSet)
-        s.winampDatabase = FindWinampDatabase();
-    s.saveToDatabase = main.SaveToDiscsTxt;
-    s.cdTextEnable = main.CdTextEnable;
-    s.cdText2ndLang = main.CdText2ndLang;
-    s.settingsDir = paths.settingsDir;
+    if (const auto found = options.find("--database"); found != options.end())
+        s.database = found->second;
+    if (const auto found = options.find("--winamp"); found != options.end())
+        s.winampDatabase = found->second;
     lookup.charset = main.ListFont.Charset;
     return lookup;
 }
 
-bool LookUpDrive(TKsCdPlayer& player, const std::string& letter, const TLookupSettings& settings, TDiscTitles& titles,
-                 TCddbParams& params)
+TLookupSettings LookupSettingsOf(const TMainSettings& main, const std::string& settingsDir)
 {
-    TCdToc toc{};
-    if (!player.GetDiscInfo(letter, toc, params) || TocTrackCount(toc) == 0)
-        return false;
+    TLookupSettings s;
+    s.database = main.DiscsTxt;
+    s.winampDatabase = main.WinampCddbSet ? main.WinampCddb : FindWinampDatabase();
+    s.saveToDatabase = main.SaveToDiscsTxt;
+    s.cdTextEnable = main.CdTextEnable;
+    s.cdText2ndLang = main.CdText2ndLang;
+    s.settingsDir = settingsDir;
+    return s;
+}
+
+TDiscTitles LookUpToc(TKsCdPlayer& player, const std::string& letter, const TCdToc& toc, const TCddbParams& params,
+                      const TLookupSettings& settings)
+{
     const int index = player.GetDriveIndex(letter);
     TDiscQuery query;
     query.params = params;
@@ -49,7 +51,16 @@ bool LookUpDrive(TKsCdPlayer& player, const std::string& letter, const TLookupSe
     query.readCdText = [&player, &letter](std::uint8_t* buffer, std::size_t size, std::size_t& length) {
         return player.ReadCdText(letter, buffer, size, length);
     };
-    titles = LookUpDisc(query, settings);
+    return LookUpDisc(query, settings);
+}
+
+bool LookUpDrive(TKsCdPlayer& player, const std::string& letter, const TLookupSettings& settings, TDiscTitles& titles,
+                 TCddbParams& params)
+{
+    TCdToc toc{};
+    if (!player.GetDiscInfo(letter, toc, params) || TocTrackCount(toc) == 0)
+        return false;
+    titles = LookUpToc(player, letter, toc, params, settings);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "DriveSession.h"
 
+#include "platform/DeviceBroadcast.h"
 #include "vdrive/CloneCd.h"
 
 namespace vantrel::cli {
@@ -27,6 +28,31 @@ bool DriveSession::Open(const std::string& image, const std::string& driveOption
     for (const LetterDrive& d : system_->Spti().Drives())
         if (device_ && d.device == device_.get())
             imageLetter_ = d.letter;
+    if (drive_)
+        drive_->OnMediaChange = [letter = imageLetter_](bool inserted) {
+            platform::BroadcastDiscChange(letter, inserted);
+        };
+    return true;
+}
+
+bool DriveSession::LoadImage(const std::string& image, std::string& error)
+{
+    if (!drive_) {
+        error = "no emulated drive";
+        return false;
+    }
+    auto disc = std::make_shared<vdrive::Disc>();
+    if (!vdrive::ReadDiscImage(image, *disc, error))
+        return false;
+    drive_->Insert(disc);
+    return true;
+}
+
+bool DriveSession::EjectImage()
+{
+    if (!drive_ || !drive_->HasDisc())
+        return false;
+    drive_->Remove();
     return true;
 }
 

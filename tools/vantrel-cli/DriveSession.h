@@ -26,6 +26,11 @@ public:
     // The path commands to that drive take: the adapter path when it offers it.
     IScsiTransport& TransportFor(const TKsCdRom& drive);
 
+    // The emulated drive (with --image only): puts another image in, or takes the disc
+    // out. Either raises the disc change every player hears.
+    bool LoadImage(const std::string& image, std::string& error);
+    bool EjectImage();
+
 private:
     std::unique_ptr<vdrive::VirtualDrive> drive_;
     std::unique_ptr<vdrive::EmulatedScsiDevice> device_;

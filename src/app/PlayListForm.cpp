@@ -1,0 +1,721 @@
+#include "app/PlayListForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "DiscTitles.h"
+#include "app/LanguageTexts.h"
+#include "app/MainSettings.h"
+#include "drive/CdToc.h"
+#include "engine/KsCdPlayer.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kSection = "ListForm";
+const char* const kHeaders[TTrackListModel::kColumns] = {"   Title", "Artist", "Album", "Time", "Drive", "Track"};
+constexpr int kMaxAddress = 99 * 4500 + 59 * 75 + 74; // 99:59:74
+
+int Compare(TTrackInfo& a, TTrackInfo& b, int column)
+{
+    const auto three = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+    switch (column) {
+    case 0: return three(a.Title, b.Title);
+    case 1: return three(a.Artist, b.Artist);
+    case 2: return three(a.AlbumTitle, b.AlbumTitle);
+    case 3: return three(a.GetLength(), b.GetLength());
+    case 4: return three(a.DriveLetter, b.DriveLetter);
+    default: return three(a.TrackNumber, b.TrackNumber);
+    }
+}
+
+std::int64_t Setting(const TMainSettings* s, std::int64_t TMainSettings::*field, std::int64_t fallback)
+{
+    return s ? s->*field : fallback;
+}
+
+} // namespace
+
+// --- rows ---------------------------------------------------------------------------
+
+int TTrackListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
+
+int TTrackListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QString TTrackListModel::Text(TTrackInfo& track, int column)
+{
+    const auto shown = [](const std::string& bytes) { return QString::fromStdString(DecodeForDisplay(bytes, 0)); };
+    switch (column) {
+    case 0: return shown(track.Title);
+    case 1: return shown(track.Artist);
+    case 2: return shown(track.AlbumTitle);
+    case 3: return QString::fromStdString(track.GetLengthMsfText());
+    case 4: return QString::fromStdString(track.DriveLetter);
+    default: return track.TrackNumber == 100 ? QStringLiteral("All") : QString::number(track.TrackNumber);
+    }
+}
+
+QVariant TTrackListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole)
+        return Text(*row.track, index.column());
+    if (role == Qt::CheckStateRole && index.column() == 0)
+        return row.checked ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+bool TTrackListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != 0)
+        return false;
+    SetChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+QVariant TTrackListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+        return QString::fromLatin1(kHeaders[section]);
+    return {};
+}
+
+Qt::ItemFlags TTrackListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool TTrackListModel::Checked(int row) const
+{
+    return row >= 0 && row < Count() && rows_[static_cast<std::size_t>(row)].checked;
+}
+
+bool TTrackListModel::Played(int row) const
+{
+    return row >= 0 && row < Count() && rows_[static_cast<std::size_t>(row)].track->Played;
+}
+
+void TTrackListModel::ClearPlayed()
+{
+    for (Row& row : rows_)
+        row.track->Played = false;
+}
+
+std::string TTrackListModel::DriveOf(int row) const
+{
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].track->DriveLetter : std::string();
+}
+
+TTrackInfo* TTrackListModel::Track(int row) const
+{
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].track.get() : nullptr;
+}
+
+int TTrackListModel::IndexOf(const TTrackInfo* track) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (rows_[static_cast<std::size_t>(i)].track.get() == track)
+            return i;
+    return -1;
+}
+
+void TTrackListModel::Append(std::unique_ptr<TTrackInfo> track, bool checked)
+{
+    beginInsertRows({}, Count(), Count());
+    rows_.push_back({std::move(track), checked});
+    endInsertRows();
+}
+
+void TTrackListModel::SetChecked(int row, bool checked)
+{
+    if (row < 0 || row >= Count())
+        return;
+    rows_[static_cast<std::size_t>(row)].checked = checked;
+    emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+}
+
+void TTrackListModel::SetAllChecked(bool checked)
+{
+    for (Row& row : rows_)
+        row.checked = checked;
+    if (Count() > 0)
+        emit dataChanged(index(0, 0), index(Count() - 1, 0), {Qt::CheckStateRole});
+}
+
+void TTrackListModel::RemoveDrive(const std::string& drive)
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (rows_[static_cast<std::size_t>(i)].track->DriveLetter == drive) {
+            beginRemoveRows({}, i, i);
+            rows_.erase(rows_.begin() + i);
+            endRemoveRows();
+        }
+}
+
+void TTrackListModel::Exchange(int a, int b)
+{
+    if (a == b || a < 0 || b < 0 || a >= Count() || b >= Count())
+        return;
+    Row& x = rows_[static_cast<std::size_t>(a)];
+    Row& y = rows_[static_cast<std::size_t>(b)];
+    TTrackInfo keep;
+    keep.CopyFrom(*x.track);
+    keep.Played = x.track->Played;
+    x.track->CopyFrom(*y.track);
+    x.track->Played = y.track->Played;
+    y.track->CopyFrom(keep);
+    y.track->Played = keep.Played;
+    std::swap(x.checked, y.checked);
+    emit dataChanged(index(std::min(a, b), 0), index(std::max(a, b), kColumns - 1));
+}
+
+void TTrackListModel::SortBy(int column, bool ascending)
+{
+    if (Count() < 2)
+        return;
+    for (bool exchanged = true; exchanged;) {
+        exchanged = false;
+        for (int i = 0; i + 1 < Count(); ++i) {
+            const int order = Compare(*Track(i), *Track(i + 1), column);
+            if (ascending ? order > 0 : order < 0) {
+                Exchange(i, i + 1);
+                exchanged = true;
+            }
+        }
+    }
+}
+
+// --- the window -----------------------------------------------------------------------
+
+TPlayListForm::TPlayListForm(TKsCdPlayer& player)
+    : TToolWindow("ListForm", kSection, "Title"), player_(player),
+      random_(static_cast<std::mt19937::result_type>(std::chrono::steady_clock::now().time_since_epoch().count()))
+{
+    setMinimumSize(385, 155);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar_ = new QToolBar(this);
+    bar_->setObjectName(QStringLiteral("ToolBar"));
+    bar_->setIconSize(QSize(16, 16));
+    layout->addWidget(bar_);
+    view_ = new QTableView(this);
+    view_->setObjectName(QStringLiteral("TrackList"));
+    view_->setModel(&model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideRight);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setObjectName(QStringLiteral("ListHdr"));
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->viewport()->installEventFilter(this);
+    layout->addWidget(view_);
+
+    const std::pair<const char*, const char*> kListActions[] = {
+        {"CheckAll", "HintChk"}, {"UncheckAll", "HintUnchk"}, {"Duplicate", nullptr},
+        {"Position", nullptr},   {"Shuffle", nullptr},        {"Font", nullptr}};
+    listMenu_ = new QMenu(this);
+    listMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const auto& [key, hint] : kListActions) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(key));
+        bindings_.Add(kSection, key, [action](const QString& t) { action->setText(t); });
+        if (hint)
+            bindings_.Add(kSection, hint, [action](const QString& t) { action->setToolTip(t); });
+        listMenu_->addAction(action);
+    }
+    const auto action = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
+    bar_->addAction(action("CheckAll"));
+    bar_->addAction(action("UncheckAll"));
+    connect(action("CheckAll"), &QAction::triggered, this, &TPlayListForm::CheckAll);
+    connect(action("UncheckAll"), &QAction::triggered, this, &TPlayListForm::UnCheckAll);
+    connect(action("Duplicate"), &QAction::triggered, this, &TPlayListForm::DuplicateSelected);
+    connect(action("Shuffle"), &QAction::triggered, this, &TPlayListForm::Shuffle);
+    action("Position")->setEnabled(false); // moving a track's start and end is not offered yet
+    connect(action("Font"), &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, view_->font(), this);
+        if (ok) {
+            view_->setFont(font);
+            view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+        }
+    });
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowListMenu(at); });
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPlayListForm::SortByColumn);
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() != 3)
+            PlaySelected();
+    });
+
+    driveMenu_ = new QMenu(this);
+    driveMenu_->setObjectName(QStringLiteral("DriveMenu"));
+    for (const char* key : {"AddNoCk", "AddCk", "HiddenTrk", "NonStop", "Manual", "Edit"}) {
+        auto* item = new QAction(this);
+        item->setObjectName(QString::fromLatin1(key));
+        bindings_.Add(kSection, key, [item](const QString& t) { item->setText(t); });
+        driveMenu_->addAction(item);
+        connect(item, &QAction::triggered, this, [this, key = std::string(key)] {
+            const bool checkDefault = settings_ ? settings_->CheckDefault : true;
+            const std::string drive = menuDrive_;
+            if (key == "Edit")
+                return; // the disc information editor opens from here once it exists
+            if (IsLoaded(drive) || !player_.Open(drive))
+                return;
+            const bool loaded = LoadDisc(drive, key == "AddNoCk" ? false : key == "AddCk" ? true : checkDefault,
+                                         key == "HiddenTrk", key == "NonStop", key == "Manual");
+            if (!loaded)
+                player_.Close(drive);
+            if (QToolButton* b = DriveButton(drive))
+                b->setChecked(loaded);
+            emit DriveLoaded(QString::fromStdString(drive), loaded);
+        });
+    }
+    BuildDriveButtons();
+}
+
+TPlayListForm::~TPlayListForm() = default;
+
+void TPlayListForm::UseSettings(TMainSettings& settings, std::string settingsDir)
+{
+    settings_ = &settings;
+    settingsDir_ = std::move(settingsDir);
+    ApplyFontAndWidths();
+}
+
+void TPlayListForm::ApplyLanguage(const TLanguageTexts& texts)
+{
+    TToolWindow::ApplyLanguage(texts);
+    // The list keeps its own font; the rest of the window takes the language's.
+    setFont(ToQFont(texts.Font()));
+    ApplyFontAndWidths();
+}
+
+void TPlayListForm::ApplyFontAndWidths()
+{
+    if (!settings_)
+        return;
+    const TFontSetting& f = settings_->ListFont;
+    QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
+    font.setPointSize(static_cast<int>(f.Size > 0 ? f.Size : 10));
+    font.setBold(f.IsBold);
+    font.setItalic(f.IsItalic);
+    view_->setFont(font);
+    view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    const std::int64_t widths[] = {settings_->ColTitle, settings_->ColArtist, settings_->ColAlbum,
+                                   settings_->ColTime,  settings_->ColDrive,  settings_->ColTrackNo};
+    for (int i = 0; i < TTrackListModel::kColumns; ++i)
+        view_->setColumnWidth(i, static_cast<int>(std::clamp<std::int64_t>(widths[i], 10, 2000)));
+}
+
+void TPlayListForm::TakeColumns(TMainSettings& s) const
+{
+    std::int64_t* widths[] = {&s.ColTitle, &s.ColArtist, &s.ColAlbum, &s.ColTime, &s.ColDrive, &s.ColTrackNo};
+    for (int i = 0; i < TTrackListModel::kColumns; ++i)
+        *widths[i] = view_->columnWidth(i);
+}
+
+void TPlayListForm::BuildDriveButtons()
+{
+    for (int i = 0; i < player_.GetDriveCount(); ++i) {
+        const std::string drive = player_.GetDriveLetter(i);
+        auto* button = new QToolButton(bar_);
+        button->setObjectName(QString::fromStdString("Drive" + drive.substr(0, 1)));
+        button->setText(QString::fromStdString(drive));
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        bar_->addWidget(button);
+        driveButtons_.emplace_back(drive, button);
+        connect(button, &QToolButton::clicked, this, [this, drive](bool down) { DriveButtonClicked(drive, down); });
+        connect(button, &QWidget::customContextMenuRequested, this, [this, drive, button](const QPoint& at) {
+            if (!button->isChecked())
+                ShowDriveMenu(drive, button->mapToGlobal(at + QPoint(0, 20)));
+        });
+    }
+}
+
+QToolButton* TPlayListForm::DriveButton(const std::string& drive) const
+{
+    for (const auto& [letter, button] : driveButtons_)
+        if (letter == drive)
+            return button;
+    return nullptr;
+}
+
+bool TPlayListForm::IsLoaded(const std::string& drive) const
+{
+    const QToolButton* button = DriveButton(drive);
+    return button && button->isChecked();
+}
+
+std::string TPlayListForm::AlbumOf(const std::string& drive) const
+{
+    for (const auto& [letter, album] : albums_)
+        if (letter == drive)
+            return album;
+    return {};
+}
+
+void TPlayListForm::DriveButtonClicked(const std::string& drive, bool down)
+{
+    QToolButton* button = DriveButton(drive);
+    if (!button)
+        return;
+    if (down) {
+        const bool loaded = player_.Open(drive) && LoadDisc(drive, settings_ ? settings_->CheckDefault : true, false, false, false);
+        if (!loaded)
+            player_.Close(drive);
+        button->setChecked(loaded);
+        emit DriveLoaded(QString::fromStdString(drive), loaded);
+        return;
+    }
+    if (ReleaseDrive && !ReleaseDrive(drive, true)) {
+        button->setChecked(true);
+        return;
+    }
+    player_.Close(drive);
+    model_.RemoveDrive(drive);
+    std::erase_if(albums_, [&](const auto& a) { return a.first == drive; });
+    button->setChecked(false);
+    emit DriveLoaded(QString::fromStdString(drive), false);
+}
+
+bool TPlayListForm::LoadDrive(const std::string& drive)
+{
+    QToolButton* button = DriveButton(drive);
+    if (!button)
+        return false;
+    if (button->isChecked())
+        return true;
+    button->setChecked(true);
+    DriveButtonClicked(drive, true);
+    return button->isChecked();
+}
+
+bool TPlayListForm::UnloadDrive(const std::string& drive)
+{
+    QToolButton* button = DriveButton(drive);
+    if (!button)
+        return false;
+    if (button->isChecked()) {
+        button->setChecked(false);
+        DriveButtonClicked(drive, false);
+    }
+    return true;
+}
+
+bool TPlayListForm::ToggleDrive(const std::string& drive)
+{
+    QToolButton* button = DriveButton(drive);
+    if (!button)
+        return false;
+    if (button->isChecked())
+        UnloadDrive(drive);
+    else
+        LoadDrive(drive);
+    return true;
+}
+
+bool TPlayListForm::LoadDisc(const std::string& drive, bool check, bool hidden, bool whole, bool manual)
+{
+    TCdToc toc{};
+    TCddbParams params;
+    const bool read = manual ? player_.GetTocManual(drive, toc, params) : player_.GetDiscInfo(drive, toc, params);
+    const int count = TocTrackCount(toc);
+    if (!read || count == 0)
+        return false;
+    const bool permitData = settings_ && settings_->PermitDataTrk;
+    // The audio span and how far a track's start and end may move.
+    int first = -1, last = -1;
+    for (int i = 0; i < count; ++i)
+        if (permitData || !toc.tracks[i].dataTrack) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    std::int64_t lower = first >= 0 ? AddressToFrames(toc.tracks[first].start) : 0;
+    std::int64_t upper = last >= 0 ? AddressToFrames(toc.tracks[last].end) : 0;
+    if (first == 0 && !permitData && lower > kLeadInFrames)
+        lower = kLeadInFrames;
+    if (hidden || manual) {
+        lower = 0;
+        upper = kMaxAddress;
+    }
+
+    // The titles: the disc lookup, else "Track NN".
+    TDiscTitles titles;
+    if (settings_) {
+        const TLookupSettings lookup = cli::LookupSettingsOf(*settings_, settingsDir_);
+        titles = cli::LookUpToc(player_, drive, toc, params, lookup);
+    }
+    const auto titleOf = [&](int i) {
+        if (static_cast<std::size_t>(i) < titles.trackTitles.size() && !titles.trackTitles[i].empty())
+            return titles.trackTitles[i];
+        char text[16];
+        std::snprintf(text, sizeof text, "Track %.2d", toc.tracks[i].trackNumber);
+        return std::string(text);
+    };
+    const auto artistOf = [&](int i) {
+        return static_cast<std::size_t>(i) < titles.trackArtists.size() ? titles.trackArtists[i] : titles.albumArtist;
+    };
+    std::erase_if(albums_, [&](const auto& a) { return a.first == drive; });
+    albums_.emplace_back(drive, titles.albumTitle);
+
+    const auto makeRow = [&] {
+        auto row = std::make_unique<TTrackInfo>();
+        row->CddbIdText = CddbIdText(params.CddbId);
+        row->CdPlayerIdText = CdPlayerIdText(params.CdPlayerId);
+        row->DriveLetter = drive;
+        row->AlbumTitle = titles.albumTitle;
+        row->RangeStart = FramesToCdAddress(lower);
+        row->RangeEnd = FramesToCdAddress(upper);
+        return row;
+    };
+    const std::int64_t hiddenMin = settings_ ? settings_->HdnTrkMin : 150;
+    const bool hiddenAsTrack0 = !settings_ || settings_->HdnTrkAsTrk0;
+    const bool hasHiddenAudio = (permitData || !toc.tracks[0].dataTrack) && AddressToFrames(toc.tracks[0].start) > hiddenMin;
+    if (!whole) {
+        if (hidden && hiddenAsTrack0 && hasHiddenAudio) {
+            auto row = makeRow();
+            row->Title = "Hidden Track";
+            row->Artist = titles.albumArtist;
+            row->TrackNumber = 0;
+            row->Session = 1;
+            row->PreEmphasis = toc.tracks[0].preEmphasis != 0;
+            row->StartAddress = FramesToCdAddress(kLeadInFrames);
+            row->EndAddress = toc.tracks[0].start;
+            row->RangeStart = FramesToCdAddress(0);
+            model_.Append(std::move(row), check);
+        }
+        const std::int64_t trackMin = Setting(settings_, &TMainSettings::TrkMin, 150);
+        for (int i = 0; i < count; ++i) {
+            const TCdTrackEntry& entry = toc.tracks[i];
+            if ((entry.dataTrack && !permitData) || AddressToFrames(entry.end) - AddressToFrames(entry.start) < trackMin)
+                continue;
+            auto row = makeRow();
+            row->Title = titleOf(i);
+            row->Artist = artistOf(i);
+            row->TrackNumber = entry.trackNumber;
+            row->Session = entry.session;
+            row->StartAddress = entry.start;
+            row->EndAddress = entry.end;
+            row->PreEmphasis = entry.preEmphasis != 0;
+            // The hidden audio before track 1 joins it.
+            if (i == 0 && hidden && !hiddenAsTrack0 && AddressToFrames(entry.start) > hiddenMin)
+                row->StartAddress = FramesToCdAddress(kLeadInFrames);
+            model_.Append(std::move(row), check);
+        }
+    } else if (first >= 0) {
+        auto row = makeRow();
+        row->Title = "Entire Disc";
+        row->TrackNumber = 100;
+        row->Artist = titles.albumArtist;
+        row->StartAddress = toc.tracks[first].start;
+        row->EndAddress = toc.tracks[last].end;
+        model_.Append(std::move(row), check);
+    }
+    if (check && Selected() < 0 && RowCount() > 0)
+        Select(0);
+    return true;
+}
+
+void TPlayListForm::PlayDriveTrack(const std::string& drive, int number)
+{
+    for (int i = 0; i < RowCount(); ++i) {
+        TTrackInfo* row = Row(i);
+        if (row->DriveLetter != drive || row->TrackNumber != number)
+            continue;
+        if (ReleaseDrive && !ReleaseDrive(drive, false))
+            return;
+        Select(i);
+        if (PlayRow)
+            PlayRow(i);
+        return;
+    }
+}
+
+std::string TPlayListForm::SelectedDrivesText() const
+{
+    std::string text;
+    for (const auto& [drive, button] : driveButtons_)
+        if (button->isChecked())
+            text += drive;
+    return text;
+}
+
+int TPlayListForm::Selected() const
+{
+    const QModelIndexList rows = view_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void TPlayListForm::Select(int row)
+{
+    if (row < 0 || row >= RowCount())
+        view_->clearSelection();
+    else
+        view_->selectRow(row);
+}
+
+void TPlayListForm::CheckAll()
+{
+    model_.SetAllChecked(true);
+    if (RowCount() > 0)
+        Select(0);
+}
+
+void TPlayListForm::UnCheckAll()
+{
+    model_.SetAllChecked(false);
+    emit CurrentRowCleared();
+    view_->clearSelection();
+}
+
+void TPlayListForm::DuplicateSelected()
+{
+    TTrackInfo* source = Row(Selected());
+    if (!source)
+        return;
+    auto copy = std::make_unique<TTrackInfo>();
+    copy->CopyFrom(*source);
+    copy->Played = false;
+    model_.Append(std::move(copy), settings_ ? settings_->CheckDefault : true);
+}
+
+void TPlayListForm::Shuffle()
+{
+    random_.seed(static_cast<std::mt19937::result_type>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const int count = RowCount();
+    for (int j = 0; j < count; ++j)
+        model_.Exchange(j, static_cast<int>(random_() % static_cast<unsigned>(count)));
+}
+
+void TPlayListForm::SortByColumn(int column)
+{
+    if (column < 0 || column >= TTrackListModel::kColumns)
+        return;
+    model_.SortBy(column, sortAscending_[column]);
+    sortAscending_[column] = !sortAscending_[column];
+}
+
+void TPlayListForm::PlaySelected()
+{
+    const int row = Selected();
+    TTrackInfo* track = Row(row);
+    if (!track)
+        return;
+    if (ReleaseDrive && !ReleaseDrive(track->DriveLetter, false))
+        return;
+    if (PlayRow)
+        PlayRow(row);
+}
+
+void TPlayListForm::ShowDriveMenu(const std::string& drive, const QPoint& at)
+{
+    menuDrive_ = drive;
+    driveMenu_->popup(at);
+}
+
+void TPlayListForm::ShowListMenu(const QPoint& at)
+{
+    const QModelIndex index = view_->indexAt(at);
+    if (index.isValid())
+        Select(index.row());
+    for (const char* name : {"Duplicate", "Position"})
+        if (QAction* a = findChild<QAction*>(QString::fromLatin1(name)))
+            a->setEnabled(index.isValid() && std::strcmp(name, "Duplicate") == 0);
+    listMenu_->popup(view_->viewport()->mapToGlobal(at));
+}
+
+// Dragging moves the dragged row one place at a time; a jump of more than one row ends
+// the drag without moving anything.
+bool TPlayListForm::DragTo(int row)
+{
+    if (dragRow_ < 0 || row < 0 || row == dragRow_)
+        return true;
+    if (std::abs(row - dragRow_) > 1) {
+        dragRow_ = -1;
+        return false;
+    }
+    model_.Exchange(dragRow_, row);
+    dragRow_ = row;
+    Select(row);
+    return true;
+}
+
+bool TPlayListForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != view_->viewport())
+        return TToolWindow::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton && mouse->position().x() > 15)
+            dragRow_ = view_->rowAt(static_cast<int>(mouse->position().y()));
+        break;
+    case QEvent::MouseMove:
+        if ((mouse->buttons() & Qt::LeftButton) && dragRow_ >= 0)
+            DragTo(view_->rowAt(static_cast<int>(mouse->position().y())));
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Leave:
+        dragRow_ = -1;
+        break;
+    default:
+        break;
+    }
+    return TToolWindow::eventFilter(watched, event);
+}
+
+void TPlayListForm::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier, shift = mods & Qt::ShiftModifier, alt = mods & Qt::AltModifier;
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !ctrl && !shift && !alt) {
+        PlaySelected();
+    } else if (key == Qt::Key_Asterisk && ctrl && !shift && (event->modifiers() & Qt::KeypadModifier)) {
+        model_.SetChecked(Selected(), !model_.Checked(Selected()));
+    } else if (key == Qt::Key_Slash && ctrl && !shift && (event->modifiers() & Qt::KeypadModifier)) {
+        alt ? UnCheckAll() : CheckAll();
+    } else if (key >= Qt::Key_A && key <= Qt::Key_Z && ctrl && !shift && !alt) {
+        ToggleDrive(std::string{static_cast<char>('A' + key - Qt::Key_A), ':'});
+    } else if (key >= Qt::Key_0 && key <= Qt::Key_9 && ctrl && !shift) {
+        const char digit = static_cast<char>('0' + key - Qt::Key_0);
+        ToggleDrive(alt ? std::string{'1', digit, ':'} : std::string{digit, ':'});
+    } else {
+        TToolWindow::keyPressEvent(event);
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,148 @@
+// The track list window: one row with a check box per track of every loaded disc, in the
+// order the list order plays them, a button per drive to load or unload its disc, and the
+// commands that check, duplicate, shuffle, sort and move rows. It owns every row's track;
+// the main window plays from it through the play-order choice.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/AppWindows.h"
+#include "app/PlayOrder.h"
+
+class QMenu;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace vantrel {
+
+struct TMainSettings;
+
+// The rows: a track and its check mark each. Exchanging two rows exchanges their
+// contents, so a row object keeps its address while it lives.
+class TTrackListModel : public QAbstractTableModel, public IPlayRows {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 6;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // IPlayRows
+    int Count() const override { return static_cast<int>(rows_.size()); }
+    bool Checked(int row) const override;
+    bool Played(int row) const override;
+    void ClearPlayed() override;
+    std::string DriveOf(int row) const override;
+
+    TTrackInfo* Track(int row) const;
+    int IndexOf(const TTrackInfo* track) const;
+    void Append(std::unique_ptr<TTrackInfo> track, bool checked);
+    void SetChecked(int row, bool checked);
+    void SetAllChecked(bool checked);
+    void RemoveDrive(const std::string& drive);
+    // Exchanges the contents and check marks of two rows.
+    void Exchange(int a, int b);
+    // Sorts every row by a column (a stable exchange sort, check marks carried along).
+    void SortBy(int column, bool ascending);
+    // The column's text of a row, as shown.
+    static QString Text(TTrackInfo& track, int column);
+
+private:
+    struct Row {
+        std::unique_ptr<TTrackInfo> track;
+        bool checked = false;
+    };
+    std::vector<Row> rows_;
+};
+
+class TPlayListForm : public TToolWindow {
+    Q_OBJECT
+public:
+    explicit TPlayListForm(TKsCdPlayer& player);
+    ~TPlayListForm() override;
+
+    // The main window's settings (options of loading, fonts, widths) and what it decides:
+    // whether a drive's track may be let go, and playing a row.
+    void UseSettings(TMainSettings& settings, std::string settingsDir);
+    std::function<bool(const std::string& drive, bool same)> ReleaseDrive;
+    std::function<void(int row)> PlayRow;
+
+    void ApplyLanguage(const TLanguageTexts& texts) override;
+
+    bool LoadDrive(const std::string& drive);
+    bool UnloadDrive(const std::string& drive);
+    bool ToggleDrive(const std::string& drive);
+    // Reads the disc's table of contents and adds its rows; false (nothing added) when the
+    // table cannot be read.
+    bool LoadDisc(const std::string& drive, bool check, bool hidden, bool whole, bool manual);
+    void PlayDriveTrack(const std::string& drive, int number);
+    // The loaded drives in button order, joined without separator.
+    std::string SelectedDrivesText() const;
+    bool IsLoaded(const std::string& drive) const;
+    // The album title each loaded drive's disc carries (empty when unknown).
+    std::string AlbumOf(const std::string& drive) const;
+
+    TTrackListModel& Model() { return model_; }
+    int RowCount() const { return model_.Count(); }
+    TTrackInfo* Row(int index) const { return model_.Track(index); }
+    int IndexOf(const TTrackInfo* row) const { return model_.IndexOf(row); }
+    int Selected() const;
+    void Select(int row);
+    QTableView& View() const { return *view_; }
+    QToolButton* DriveButton(const std::string& drive) const;
+
+    void CheckAll();
+    void UnCheckAll();
+    void DuplicateSelected();
+    void Shuffle();
+    void SortByColumn(int column);
+    // The column widths back into the settings.
+    void TakeColumns(TMainSettings& settings) const;
+
+signals:
+    // A drive was loaded or unloaded (the main window ticks its drive menu).
+    void DriveLoaded(const QString& drive, bool loaded);
+    // The current row was dropped (unchecking everything clears it).
+    void CurrentRowCleared();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildDriveButtons();
+    void DriveButtonClicked(const std::string& drive, bool down);
+    void ShowDriveMenu(const std::string& drive, const QPoint& at);
+    void ShowListMenu(const QPoint& at);
+    void PlaySelected();
+    void ApplyFontAndWidths();
+    bool DragTo(int row);
+
+    TKsCdPlayer& player_;
+    TMainSettings* settings_ = nullptr;
+    std::string settingsDir_;
+    TTrackListModel model_;
+    QTableView* view_ = nullptr;
+    QToolBar* bar_ = nullptr;
+    QMenu* driveMenu_ = nullptr;
+    QMenu* listMenu_ = nullptr;
+    std::string menuDrive_;
+    std::vector<std::pair<std::string, QToolButton*>> driveButtons_;
+    std::vector<std::pair<std::string, std::string>> albums_;
+    bool sortAscending_[TTrackListModel::kColumns] = {true, true, true, true, true, true};
+    int dragRow_ = -1;
+    std::mt19937 random_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,416 @@
+// Playback control of the main window: which row of the track list plays for play, next,
+// previous and at the end of a track, starting and stopping a track, pause, eject, and
+// what follows each of the player's events and each disc change.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSlider>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/DisplayPanel.h"
+#include "app/PlayListForm.h"
+#include "app/QvpMainFrm.h"
+#include "drive/TrackInfo.h"
+#include "engine/KsCdPlayer.h"
+
+namespace vantrel {
+
+namespace {
+
+std::uint32_t NowTick()
+{
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+QString TwoDigits(std::int64_t value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString Shown(const std::string& bytes)
+{
+    return QString::fromStdString(DecodeForDisplay(bytes, 0));
+}
+
+std::string EscapeAmpersands(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&')
+            out += '&';
+    }
+    return out;
+}
+
+} // namespace
+
+void TQvpMainFrm::ConnectPlayer()
+{
+    // The timer raises the time on its own thread: only the queued call touches the window.
+    player_->OnTimeCount = [this](TKsCdPlayer&, std::int32_t time) {
+        if (QThread::currentThread() == thread())
+            TimeCount(time);
+        else
+            QMetaObject::invokeMethod(this, [this, time] { TimeCount(time); }, Qt::QueuedConnection);
+    };
+    player_->OnPlayEnd = [this](TKsCdPlayer&) { PlayEnd(); };
+    player_->OnPlayError = [this](TKsCdPlayer&) { PlayError(); };
+    player_->OnDiscChange = [this](TKsCdPlayer&, const std::string& drive, bool inserted) { DiscChange(drive, inserted); };
+    connect(Action("PlayPlay"), &QAction::triggered, this, &TQvpMainFrm::PlayPlayExecute);
+    connect(Action("PlayStop"), &QAction::triggered, this, &TQvpMainFrm::PlayStopExecute);
+    connect(Action("PlayPause"), &QAction::triggered, this, &TQvpMainFrm::PlayPauseExecute);
+    connect(Action("PlayNext"), &QAction::triggered, this, &TQvpMainFrm::PlayForwardExecute);
+    connect(Action("PlayPrev"), &QAction::triggered, this, &TQvpMainFrm::PlayRewindExecute);
+    connect(Action("Eject"), &QAction::triggered, this, &TQvpMainFrm::PlayEjectExecute);
+    EnablePlayActions(false);
+}
+
+TOrderState TQvpMainFrm::OrderState() const
+{
+    return {settings_.PlayOrder, settings_.Repeat, currentRow_, windows_->PlayListForm->Selected()};
+}
+
+TDriveExtras* TQvpMainFrm::ExtrasOf(const std::string& drive)
+{
+    const int index = player_->GetDriveIndex(drive);
+    return index >= 0 && index < static_cast<int>(extras_.size()) ? &extras_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+bool TQvpMainFrm::MakeCurrent(int row, bool checkDrive)
+{
+    TPlayListForm& list = *windows_->PlayListForm;
+    TTrackInfo* track = list.Row(row);
+    if (!track || (checkDrive && !player_->StopDriveCheck(track->DriveLetter, false)))
+        return false;
+    list.Select(row);
+    currentRow_ = row;
+    player_->SetCurrentTrack(track);
+    StartCurrentTrack();
+    return true;
+}
+
+void TQvpMainFrm::PlayPlayExecute()
+{
+    if (player_->IsPaused()) {
+        player_->Pause(); // resumes
+        emit PlayStateChanged();
+        return;
+    }
+    if (!windows_)
+        return;
+    TPlayListForm& list = *windows_->PlayListForm;
+    if (list.Selected() < 0) {
+        if (list.RowCount() == 0)
+            return;
+        list.Select(0);
+    }
+    if (settings_.PlayOrder == poList)
+        currentRow_ = list.Selected();
+    const int row = ChooseForPlay(list.Model(), OrderState(), random_);
+    if (row < 0)
+        list.Select(-1);
+    else
+        MakeCurrent(row, true);
+}
+
+void TQvpMainFrm::PlayStopExecute()
+{
+    StopPlayback();
+}
+
+void TQvpMainFrm::PlayPauseExecute()
+{
+    if (!player_->GetCurrentTrack())
+        return;
+    player_->Pause();
+    emit PlayStateChanged();
+}
+
+void TQvpMainFrm::PlayForwardExecute()
+{
+    if (!windows_ || (player_->IsPaused() && !settings_.SelectInPause) || windows_->PlayListForm->RowCount() == 0)
+        return;
+    const int row = ChooseNext(windows_->PlayListForm->Model(), OrderState(), random_);
+    if (row < 0 || !MakeCurrent(row, true))
+        StopPlayback();
+}
+
+void TQvpMainFrm::PlayRewindExecute()
+{
+    if (!windows_ || (player_->IsPaused() && !settings_.SelectInPause) || windows_->PlayListForm->RowCount() == 0)
+        return;
+    if (player_->GetCurrentTrack() && player_->GetTime() > 3000) {
+        player_->Seek(0);
+        return;
+    }
+    const int row = ChoosePrevious(windows_->PlayListForm->Model(), OrderState(), random_);
+    if (row < 0 || !MakeCurrent(row, true))
+        StopPlayback();
+}
+
+void TQvpMainFrm::PlayEnd()
+{
+    if (TTrackInfo* track = player_->GetCurrentTrack())
+        if (TDriveExtras* extras = ExtrasOf(track->DriveLetter))
+            extras->LastStopTick = NowTick();
+    playing_ = false;
+    emit PlayDisplayCleared();
+    const int row = windows_ ? ChooseAtEnd(windows_->PlayListForm->Model(), OrderState(), random_) : -1;
+    if (row < 0 || !MakeCurrent(row, false))
+        StopPlayback();
+}
+
+// A track that cannot be read ends with the error on the panel. Played to the sound
+// device, the play goes on as the order says; written to disk, it stops there, so that
+// no file after a failed one looks like a complete rip.
+void TQvpMainFrm::PlayError()
+{
+    TTrackInfo* track = player_->GetCurrentTrack();
+    const QString failed = track ? QString::fromStdString(texts_.Display("Messages", "ReadError"))
+                                       .replace(QStringLiteral("%d"), QString::number(track->TrackNumber))
+                                 : QString();
+    if (track && !settings_.DiskWriterEnable && windows_) {
+        if (TDriveExtras* extras = ExtrasOf(track->DriveLetter))
+            extras->LastStopTick = NowTick();
+        playing_ = false;
+        emit PlayDisplayCleared();
+        const int row = ChooseAtEnd(windows_->PlayListForm->Model(), OrderState(), random_);
+        if (row >= 0 && MakeCurrent(row, false)) {
+            lastError_ = failed;
+            panel_->SetArtistLine(failed);
+            return;
+        }
+    }
+    StopPlayback();
+    lastError_ = failed;
+    panel_->SetInfoLine(failed);
+}
+
+void TQvpMainFrm::StartCurrentTrack()
+{
+    TTrackInfo* track = player_->GetCurrentTrack();
+    if (!track)
+        return;
+    playing_ = false;
+    lastError_.clear();
+    const std::string& album = track->AlbumTitle.empty() ? track->DriveLetter : track->AlbumTitle;
+    panel_->SetTitleLine(Shown(track->Title));
+    panel_->SetInfoLine(QStringLiteral("(") + Shown(album) +
+                        (track->TrackNumber == 100 ? QStringLiteral(" - Tr.All)")
+                                                   : QStringLiteral(" - Tr.%1)").arg(track->TrackNumber)));
+    panel_->SetArtistLine(Shown(track->Artist));
+    const std::int64_t frames = AddressToFrames(track->EndAddress) - AddressToFrames(track->StartAddress);
+    seekBar_->setRange(0, static_cast<int>(std::max<std::int64_t>(frames, 0) / 75));
+    seekBar_->setValue(0);
+    totalTimeText_ = QString::fromStdString(track->GetLengthText());
+    shownSecond_ = -1;
+    panel_->SetTimeText(QStringLiteral("00:00/") + totalTimeText_);
+    panel_->SetLyricsIndicator(false);
+    panel_->SetEmphasisIndicator(0);
+    if (track->PreEmphasis) {
+        const int index = player_->GetDriveIndex(track->DriveLetter);
+        panel_->SetEmphasisIndicator(player_->GetPlayMode(index) == pmDigital && player_->DeEmphasize ? 1 : 2);
+    }
+    // A drive that played within its spin-up interval is still spinning: no wait.
+    if (TDriveExtras* extras = ExtrasOf(track->DriveLetter)) {
+        const std::uint32_t now = NowTick();
+        const std::uint32_t last = extras->LastStopTick;
+        const bool spinning = last != 0 && now - last <= static_cast<std::uint64_t>(extras->SpinUpInterval) * 60000;
+        player_->SetSpinUpTime(player_->GetDriveIndex(track->DriveLetter),
+                               spinning ? 0 : static_cast<std::int32_t>(extras->SpinUpTime));
+        extras->LastStopTick = now;
+    }
+    emit PlayDisplayCleared();
+    if (player_->Play()) {
+        if (TDriveExtras* extras = ExtrasOf(track->DriveLetter))
+            extras->TrayLoaded = true;
+        playing_ = true;
+        EnablePlayActions(true);
+        emit TrackStarted(track);
+    } else {
+        ClearPlayDisplay();
+    }
+    emit PlayStateChanged();
+}
+
+bool TQvpMainFrm::StopPlayback()
+{
+    TTrackInfo* track = player_->GetCurrentTrack();
+    if (!track)
+        return false;
+    if (TDriveExtras* extras = ExtrasOf(track->DriveLetter))
+        extras->LastStopTick = NowTick();
+    playing_ = false;
+    if (!player_->Delete()) {
+        playing_ = true;
+        return false;
+    }
+    currentRow_ = -1;
+    ClearPlayDisplay();
+    emit PlayDisplayCleared();
+    seekBar_->setValue(0);
+    emit PlayStateChanged();
+    return true;
+}
+
+void TQvpMainFrm::ClearPlayDisplay()
+{
+    panel_->SetTitleLine({});
+    panel_->SetInfoLine({});
+    panel_->SetArtistLine({});
+    totalTimeText_ = QStringLiteral("00:00");
+    shownSecond_ = -1;
+    panel_->SetTimeText(QStringLiteral("00:00/00:00"));
+    panel_->SetLyricsIndicator(false);
+    panel_->SetEmphasisIndicator(0);
+    EnablePlayActions(false);
+}
+
+void TQvpMainFrm::EnablePlayActions(bool playing)
+{
+    Action("PlayStop")->setEnabled(playing);
+    Action("PlayPause")->setEnabled(playing);
+}
+
+void TQvpMainFrm::TimeCount(std::int32_t milliseconds)
+{
+    TTrackInfo* track = player_->GetCurrentTrack();
+    if (!playing_ || milliseconds < 0 || !track)
+        return;
+    emit PlayTimeChanged(milliseconds / 10);
+    const int seconds = milliseconds / 1000;
+    if (seconds > static_cast<int>(track->GetLength() / 75) || seconds == shownSecond_)
+        return;
+    shownSecond_ = seconds;
+    panel_->SetTimeText(TwoDigits(milliseconds / 60000) + QLatin1Char(':') + TwoDigits(seconds % 60) + QLatin1Char('/') +
+                        totalTimeText_);
+    if (!seekDragging_)
+        seekBar_->setValue(seconds);
+}
+
+bool TQvpMainFrm::AutoPlayDrive(const std::string& drive)
+{
+    TPlayListForm& list = *windows_->PlayListForm;
+    const int row = ChooseForAutoPlay(list.Model(), settings_.PlayOrder, drive, random_);
+    if (row < 0)
+        return false;
+    MakeCurrent(row, true);
+    return true;
+}
+
+void TQvpMainFrm::DiscChange(const std::string& drive, bool inserted)
+{
+    TDriveExtras* extras = ExtrasOf(drive);
+    if (!extras || !windows_)
+        return;
+    TPlayListForm& list = *windows_->PlayListForm;
+    if (inserted) {
+        extras->LastStopTick = 0;
+        extras->TrayLoaded = true;
+        if (settings_.AutoLoad && list.LoadDrive(drive) && settings_.AutoPlay && !player_->GetCurrentTrack())
+            AutoPlayDrive(drive);
+        if (lastEjected_ == drive)
+            lastEjected_.clear();
+    } else {
+        extras->TrayLoaded = false;
+        list.UnloadDrive(drive);
+    }
+}
+
+void TQvpMainFrm::PlayEjectExecute()
+{
+    if (TTrackInfo* track = player_->GetCurrentTrack()) {
+        const std::string drive = track->DriveLetter;
+        StopPlayback();
+        QThread::msleep(50);
+        windows_->PlayListForm->UnloadDrive(drive);
+        player_->EjectTray(drive);
+        if (TDriveExtras* extras = ExtrasOf(drive))
+            extras->TrayLoaded = false;
+        lastEjected_ = drive;
+        return;
+    }
+    TDriveExtras* extras = lastEjected_.empty() ? nullptr : ExtrasOf(lastEjected_);
+    if (extras && !extras->TrayLoaded) {
+        extras->TrayLoaded = true;
+        player_->LoadTray(lastEjected_);
+    }
+}
+
+void TQvpMainFrm::EjectMenuClick(const std::string& drive)
+{
+    TDriveExtras* extras = ExtrasOf(drive);
+    if (!extras)
+        return;
+    if (extras->TrayLoaded) {
+        ReleaseDrive(drive, true);
+        windows_->PlayListForm->UnloadDrive(drive);
+        extras->TrayLoaded = false;
+        player_->EjectTray(drive);
+    } else {
+        extras->TrayLoaded = true;
+        player_->LoadTray(drive);
+    }
+}
+
+bool TQvpMainFrm::ReleaseDrive(const std::string& drive, bool same)
+{
+    TTrackInfo* track = player_->GetCurrentTrack();
+    if (!track)
+        return true;
+    const std::string playing = track->DriveLetter;
+    if (!player_->DeleteDriveCheck(drive, same))
+        return false;
+    if ((playing == drive) == same) {
+        playing_ = false;
+        currentRow_ = -1;
+        ClearPlayDisplay();
+        emit PlayDisplayCleared();
+        seekBar_->setValue(0);
+        if (TDriveExtras* extras = ExtrasOf(drive))
+            extras->LastStopTick = NowTick();
+        emit PlayStateChanged();
+    }
+    return true;
+}
+
+// The drive menu ticks the loaded drives; the track menu has a sub-menu per loaded drive,
+// captioned with its album, whose items play its rows.
+void TQvpMainFrm::RebuildDriveAndTrackMenus()
+{
+    if (!windows_)
+        return;
+    TPlayListForm& list = *windows_->PlayListForm;
+    driveMenu_->clear();
+    trackMenu_->clear();
+    ejectMenu_->clear();
+    for (int i = 0; i < player_->GetDriveCount(); ++i) {
+        const std::string drive = player_->GetDriveLetter(i);
+        QAction* item = driveMenu_->addAction(QString::fromStdString(drive));
+        item->setCheckable(true);
+        item->setChecked(list.IsLoaded(drive));
+        connect(item, &QAction::triggered, this, [this, drive] { windows_->PlayListForm->ToggleDrive(drive); });
+        connect(ejectMenu_->addAction(QString::fromStdString(drive)), &QAction::triggered, this,
+                [this, drive] { EjectMenuClick(drive); });
+        const std::string album = list.AlbumOf(drive);
+        QMenu* sub = trackMenu_->addMenu(QString::fromStdString(album.empty() ? "&" + drive
+                                                                              : DecodeForDisplay(EscapeAmpersands(album), 0)));
+        sub->setEnabled(list.IsLoaded(drive));
+        for (int row = 0; row < list.RowCount(); ++row) {
+            const TTrackInfo* track = list.Row(row);
+            if (track->DriveLetter != drive)
+                continue;
+            const int number = track->TrackNumber;
+            connect(sub->addAction(Shown(EscapeAmpersands(track->Title))), &QAction::triggered, this,
+                    [this, drive, number] { windows_->PlayListForm->PlayDriveTrack(drive, number); });
+        }
+    }
+}
+
+} // namespace vantrel
