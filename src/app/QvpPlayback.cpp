@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -320,6 +321,14 @@ void TQvpMainFrm::DiscChange(const std::string& drive, bool inserted)
     } else {
         extras->TrayLoaded = false;
         list.UnloadDrive(drive);
+        // The player cannot let go of a drive while it is starting a track there; the
+        // disc is gone all the same, so the list tries again until it can.
+        if (list.IsLoaded(drive))
+            QTimer::singleShot(100, this, [this, drive] {
+                const TDriveExtras* now = ExtrasOf(drive);
+                if (now && !now->TrayLoaded)
+                    DiscChange(drive, false);
+            });
     }
 }
 

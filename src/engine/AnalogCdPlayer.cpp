@@ -323,6 +323,7 @@ void TKsAnalogCdPlayer::Run()
 
     bool unread = false;  // the status could not be read since unreadSince
     Clock::time_point unreadSince{};
+    bool driveError = false; // the drive stopped at a sector it could not play
     while (state_ != asIdle) {
         loop_.Set();
         if (seekPending_) {
@@ -332,8 +333,10 @@ void TKsAnalogCdPlayer::Run()
         if (volumeChanged_.exchange(false))
             SendVolumes();
         const std::uint8_t status = AudioStatus(*transport_, drive_);
-        if (status == kStatusCompleted || status == kStatusError || status == kStatusNone)
+        if (status == kStatusCompleted || status == kStatusError || status == kStatusNone) {
+            driveError = status == kStatusError;
             break;
+        }
         if (status != 0) {
             unread = false;
         } else if (!unread) {
@@ -355,7 +358,8 @@ void TKsAnalogCdPlayer::Run()
     if (state_ != asIdle || failed_) {
         RestoreOutput();
         state_ = asIdle;
-        Notify(dnEnd, 0);
+        // A play the drive broke off is an error, not the end of the track.
+        Notify(driveError ? dnError : dnEnd, 0);
     }
 }
 

@@ -75,6 +75,26 @@ TEST_F(AnalogPlayTest, PlayEndsAtTheTrackEndAndGivesTheOutputBack)
     }
 }
 
+TEST(AnalogPlayErrors, ADriveThatStopsAtABadSectorEndsThePlayWithAnError)
+{
+    // Sector 300 lies 10 s into the track: the drive stops there with its error status.
+    EmulatedDisc disc{"disc\ntrack length=00:20:00\n", "errors=300"};
+    EmulatedPlayer ui{*disc.system};
+    TKsCdPlayer& player = *ui.player;
+    TTrackInfo track = disc.Track(1);
+    player.SetPlayMode(0, pmAnalog);
+    player.SetAWaitFirst(0, 20);
+    player.SetAInterval(0, 2);
+    player.SetCurrentTrack(&track);
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(ui.PumpUntil([&] { return !player.IsBusy(); }));
+    disc.Advance(milliseconds(11000));
+    ASSERT_TRUE(ui.PumpUntil([&] { return ui.errors + ui.ends > 0; }));
+    EXPECT_EQ(ui.errors, 1);
+    EXPECT_EQ(ui.ends, 0) << "a play broken off by the drive is not a finished track";
+    EXPECT_FALSE(player.IsPlaying());
+}
+
 TEST_F(AnalogPlayTest, PauseSeekAndResumeMoveThePosition)
 {
     Start();
