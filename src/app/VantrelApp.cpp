@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "DriveSession.h"
+#include "platform/UdevDiscMonitor.h"
 #include "app/AppPaths.h"
 #include "app/AppWindows.h"
 #include "app/QvpMainFrm.h"
@@ -127,6 +128,20 @@ int RunVantrel(int argc, char** argv)
     mainForm.SetWindows(&windows);
     for (ILangWindow* window : windows.InLanguageOrder())
         window->ApplyLanguage(mainForm.Texts());
+
+    // Discs put into or taken out of real drives reach the player as disc changes.
+    std::vector<std::pair<std::string, std::string>> nodes;
+    for (const LetterDrive& d : session.System().Spti().Drives())
+        if (!d.node.empty())
+            nodes.emplace_back(d.node, d.letter);
+    std::unique_ptr<platform::UdevDiscMonitor> discMonitor;
+    if (!nodes.empty())
+        discMonitor = std::make_unique<platform::UdevDiscMonitor>([nodes](const std::string& node) {
+            for (const auto& [n, letter] : nodes)
+                if (n == node)
+                    return letter;
+            return std::string();
+        });
 
     SignalsToClose closeOnSignal(mainForm);
     if (!early.atRun)
