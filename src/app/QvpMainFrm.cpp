@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "app/DisplayPanel.h"
+#include "app/LyricsDisplayer.h"
+#include "app/LyricsSettingForm.h"
 
 #include <filesystem>
 #include <random>
@@ -97,15 +99,6 @@ QIcon ToolIcon(Shape shape, const QColor& color)
     return QIcon(pixmap);
 }
 
-std::int32_t ColorRef(const QColor& c)
-{
-    return c.red() + 256 * c.green() + 65536 * c.blue();
-}
-QColor FromColorRef(std::int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 TSystemColors DesktopColors()
 {
     const QPalette p = QApplication::palette();
@@ -170,6 +163,13 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
             player_->Seek(seekBar_->value());
     });
     player_->Loaded();
+}
+
+void TQvpMainFrm::SetWindows(TAppWindows* windows)
+{
+    windows_ = windows;
+    if (windows_)
+        windows_->LyricsForm->Follow(*this);
 }
 
 void TQvpMainFrm::PlayClicked()
@@ -508,14 +508,7 @@ void TQvpMainFrm::ApplyPanelSettings()
 {
     panel_->SetColors(FromColorRef(settings_.BgColor), FromColorRef(settings_.EnableColor),
                       FromColorRef(settings_.DisableColor));
-    const TFontSetting& f = settings_.TitleFont;
-    QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
-    font.setPointSize(static_cast<int>(f.Size > 0 ? f.Size : 12));
-    font.setBold(f.IsBold);
-    font.setItalic(f.IsItalic);
-    font.setUnderline(f.IsUnderline);
-    font.setStrikeOut(f.IsStrikeOut);
-    panel_->SetTitleFont(font, FromColorRef(f.Color));
+    panel_->SetTitleFont(ToQFont(settings_.TitleFont), FromColorRef(settings_.TitleFont.Color));
     panel_->SetBackgroundPath(QString::fromStdString(settings_.BgBitMap));
     panel_->SetShowEmphasis(settings_.DeEmph);
     panel_->RedrawPanel();

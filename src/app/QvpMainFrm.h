@@ -44,7 +44,7 @@ public:
     ~TQvpMainFrm() override;
 
     // The other windows, once the application has created them.
-    void SetWindows(TAppWindows* windows) { windows_ = windows; }
+    void SetWindows(TAppWindows* windows);
 
     void ApplyLanguage(const TLanguageTexts& texts) override;
     const TLangBindings& LanguageBindings() const override { return bindings_; }
@@ -57,6 +57,8 @@ public:
 
     TKsCdPlayer& Player() { return *player_; }
     const TMainSettings& Settings() const { return settings_; }
+    // The settings as windows that edit them (the lyrics window and dialogs) change them.
+    TMainSettings& EditSettings() { return settings_; }
     const TLanguageTexts& Texts() const { return texts_; }
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -45,6 +46,8 @@ std::set<QString> TextsOf(QWidget& w)
         texts.insert(b->text());
     for (QLabel* l : w.findChildren<QLabel*>())
         texts.insert(l->text());
+    for (QGroupBox* g : w.findChildren<QGroupBox*>())
+        texts.insert(g->title());
     for (QWidget* c : w.findChildren<QWidget*>())
         texts.insert(c->toolTip());
     return texts;
