@@ -26,10 +26,10 @@
 #include "app/LyricsOptionForm.h"
 #include "app/LyricsSettingForm.h"
 #include "app/QvpMainFrm.h"
+#include "ProgramFixture.h"
 #include "common/TempDir.h"
 #include "engine/KsCdPlayer.h"
 #include "lyrics/LyricsFiles.h"
-#include "vdrive/DiscMaker.h"
 
 namespace vantrel {
 namespace {
@@ -42,42 +42,17 @@ const std::string kNightSky = "\x96\xE9\x8B\xF3\x82\xCC\x90\xAF", kTomorrow = "\
 
 // The program's windows on a generated two-track disc in an emulated drive, with the
 // settings file a test writes first.
-class LyricsWindowFixture : public ::testing::Test {
+class LyricsWindowFixture : public testing::ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(dir.File("bin"));
-        for (const char* f : {"English.elf", "Japanese.elf"})
-            fs::copy_file(std::string(APP_SHARE_DIR) + "/" + f, dir.File("bin/") + f);
-        paths.exeDir = paths.shareDir = dir.File("bin");
-        paths.settingsDir = dir.File("conf");
-        fs::create_directories(paths.settingsDir);
-        fs::create_directories(dir.File("lyrics"));
-        paths.mainIni = dir.File("conf/vantrel.ini");
-        paths.driveIni = dir.File("conf/Drive.ini");
-        vdrive::DiscPlan plan;
-        std::string error, image;
-        fs::create_directories(dir.File("disc"));
-        ASSERT_TRUE(vdrive::ParseDiscPlan("disc\ntrack length=00:03:00\ntrack length=00:02:00", plan, error));
-        ASSERT_TRUE(vdrive::MakeDisc(plan, dir.File("disc"), image, error)) << error;
-        ASSERT_TRUE(session.Open(image, "", error)) << error;
-        ::setenv("LANG", "C", 1);
-    }
+    LyricsWindowFixture() : ProgramFixture("disc\ntrack length=00:03:00\ntrack length=00:02:00") {}
 
     void Start(const std::string& settings)
     {
+        fs::create_directories(dir.File("lyrics"));
         dir.Write("conf/vantrel.ini", settings);
         TStartupArgs args;
         args.image = "loaded";
-        main = std::make_unique<TQvpMainFrm>(paths, session, args);
-        windows = std::make_unique<TAppWindows>();
-        windows->Create(main->Player());
-        main->SetWindows(windows.get());
-        for (ILangWindow* w : windows->InLanguageOrder())
-            w->ApplyLanguage(main->Texts());
-        main->show();
-        main->DeferredStartup();
-        QApplication::processEvents();
+        ProgramFixture::Start(args);
         ASSERT_EQ(windows->PlayListForm->RowCount(), 2);
         cddbId = windows->PlayListForm->Row(0)->CddbIdText;
         ASSERT_EQ(cddbId.size(), 8u);
@@ -93,12 +68,7 @@ protected:
         w.grab().save(QString::fromStdString(std::string(SCREENS_DIR) + "/" + name));
     }
 
-    testing::TempDir dir;
-    TAppPaths paths;
-    cli::DriveSession session;
     std::string cddbId;
-    std::unique_ptr<TAppWindows> windows;
-    std::unique_ptr<TQvpMainFrm> main;
 };
 
 // The line the lyrics file below highlights at a position: a line's tag time must have
@@ -184,6 +154,11 @@ TEST_F(LyricsWindowFixture, JapaneseLyricsWithTheirTagsScrollAndShow)
     EXPECT_EQ(lyrics.windowTitle(), Caption(main->Texts(), "LyricsForm", "Title"));
     EXPECT_NE(lyrics.windowTitle(), QStringLiteral("Lyrics Displayer"));
     Screenshot(lyrics, "lyrics-Japanese.png");
+    lyrics.PopupMenu()->popup(lyrics.mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    EXPECT_EQ(lyrics.PopupMenu()->actions()[0]->text(), Caption(main->Texts(), "LyricsForm", "Option"));
+    Screenshot(*lyrics.PopupMenu(), "lyrics-menu-Japanese.png");
+    lyrics.PopupMenu()->hide();
 
     // The pop-up menu's toggles change the settings; leaving automatic scrolling keeps the
     // scroll where it was.
