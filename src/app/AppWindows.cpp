@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/LyricsDisplayer.h"
+#include "app/LyricsOptionForm.h"
+#include "app/LyricsSettingForm.h"
 #include "drive/CdToc.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
@@ -39,8 +42,6 @@ TSettingsDialog::TSettingsDialog(std::string objectName, std::string section, st
                       [this](const QString& t) { buttons_->button(QDialogButtonBox::Cancel)->setText(t); });
 }
 
-TAppWindows::TAppWindows() = default;
-TAppWindows::~TAppWindows() = default;
 
 TAboutDlg::TAboutDlg() : TSettingsDialog("AboutDlg", "MainForm", "HelpAbout", true)
 {
@@ -49,16 +50,19 @@ TAboutDlg::TAboutDlg() : TSettingsDialog("AboutDlg", "MainForm", "HelpAbout", tr
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, name);
 }
 
+TAppWindows::TAppWindows() = default;
+TAppWindows::~TAppWindows() = default;
+
 void TAppWindows::Create(TKsCdPlayer& player)
 {
     PlayListForm = std::make_unique<TPlayListForm>(player);
-    LyricsForm = std::make_unique<TToolWindow>("LyricsForm", "LyricsForm", "Title");
+    LyricsForm = std::make_unique<TLyricsDisplayer>(player);
     EqForm = std::make_unique<TToolWindow>("EqForm", "EqForm", "Title");
     SpeedDlg = std::make_unique<TToolWindow>("SpeedDlg", "SpeedDlg", "Title");
     CdgForm = std::make_unique<TToolWindow>("CdgForm", "MainForm", "FileCdg");
     EditForm = std::make_unique<TSettingsDialog>("EditForm", "EditForm", "Title");
-    LyrSetDlg = std::make_unique<TSettingsDialog>("LyrSetDlg", "LyrSetDlg", "Title");
-    LyrDesignDlg = std::make_unique<TSettingsDialog>("LyrDesignDlg", "LyrDesignDlg", "Title");
+    LyrSetDlg = std::make_unique<TLyricsSettingForm>(*LyricsForm);
+    LyrDesignDlg = std::make_unique<TLyricsOptionForm>(*LyricsForm);
     GenSetDlg = std::make_unique<TSettingsDialog>("GenSetDlg", "GenSetDlg", "Title");
     AboutDlg = std::make_unique<TAboutDlg>();
     DiscIdDlg = std::make_unique<TSettingsDialog>("DiscIdDlg", "DiscInfoDlg", "Title");

@@ -21,6 +21,9 @@ namespace vantrel {
 
 class TKsCdPlayer;
 class TPlayListForm;
+class TLyricsDisplayer;
+class TLyricsSettingForm;
+class TLyricsOptionForm;
 
 // A tool window: a top-level window with a title from the language table.
 class TToolWindow : public QWidget, public ILangWindow {
@@ -56,14 +59,18 @@ public:
 
 // Every window but the main one, in the order they are created.
 struct TAppWindows {
-    TAppWindows();
-    ~TAppWindows();
-
     std::unique_ptr<TPlayListForm> PlayListForm;
-    std::unique_ptr<TToolWindow> LyricsForm, EqForm, SpeedDlg, CdgForm;
-    std::unique_ptr<TSettingsDialog> EditForm, LyrSetDlg, LyrDesignDlg, GenSetDlg;
+    std::unique_ptr<TLyricsDisplayer> LyricsForm;
+    std::unique_ptr<TToolWindow> EqForm, SpeedDlg, CdgForm;
+    std::unique_ptr<TSettingsDialog> EditForm;
+    std::unique_ptr<TLyricsSettingForm> LyrSetDlg;
+    std::unique_ptr<TLyricsOptionForm> LyrDesignDlg;
+    std::unique_ptr<TSettingsDialog> GenSetDlg;
     std::unique_ptr<TAboutDlg> AboutDlg;
     std::unique_ptr<TSettingsDialog> DiscIdDlg, DesignDlg, PlaySetDlg, NormSetDlg, CddbSetDlg, OutSetDlg;
+
+    TAppWindows();
+    ~TAppWindows(); // where every window's type is complete
 
     // Creates them in the order of start-up.
     void Create(TKsCdPlayer& player);

@@ -13,6 +13,27 @@ QFont ToQFont(const TInterfaceFont& f)
     return font;
 }
 
+QFont ToQFont(const TFontSetting& f)
+{
+    QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
+    font.setPointSize(static_cast<int>(f.Size > 0 && f.Size < 1000 ? f.Size : 12));
+    font.setBold(f.IsBold);
+    font.setItalic(f.IsItalic);
+    font.setUnderline(f.IsUnderline);
+    font.setStrikeOut(f.IsStrikeOut);
+    return font;
+}
+
+QColor FromColorRef(std::int32_t c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+std::int32_t ColorRef(const QColor& c)
+{
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+
 QString Caption(const TLanguageTexts& texts, std::string_view section, std::string_view key)
 {
     return QString::fromStdString(texts.Display(section, key));

@@ -3,6 +3,7 @@
 // sets the interface font and runs every setter with the decoded text.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -12,11 +13,17 @@
 #include <vector>
 
 #include "app/LanguageTexts.h"
+#include "app/MainSettings.h"
 
 namespace vantrel {
 
 // The interface font as Qt draws it.
 QFont ToQFont(const TInterfaceFont& font);
+// A font of the settings as Qt draws it (its size 12 points when not positive).
+QFont ToQFont(const TFontSetting& font);
+// Colours as the settings keep them (0x00BBGGRR) and back.
+QColor FromColorRef(std::int32_t color);
+std::int32_t ColorRef(const QColor& color);
 // A text of the table, decoded for display.
 QString Caption(const TLanguageTexts& texts, std::string_view section, std::string_view key);
 

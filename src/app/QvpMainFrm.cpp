@@ -20,6 +20,8 @@
 
 #include "app/DisplayPanel.h"
 #include "app/PlayListForm.h"
+#include "app/LyricsDisplayer.h"
+#include "app/LyricsSettingForm.h"
 
 #include <filesystem>
 #include <random>
@@ -98,15 +100,6 @@ QIcon ToolIcon(Shape shape, const QColor& color)
     case Shape::Cdg: p.drawEllipse(QPointF(16, 16), 11, 11); p.setBrush(Qt::transparent); p.setPen(QPen(color.lighter(300), 3)); p.drawEllipse(QPointF(16, 16), 3, 3); break;
     }
     return QIcon(pixmap);
-}
-
-std::int32_t ColorRef(const QColor& c)
-{
-    return c.red() + 256 * c.green() + 65536 * c.blue();
-}
-QColor FromColorRef(std::int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 TSystemColors DesktopColors()
@@ -397,14 +390,7 @@ void TQvpMainFrm::ApplyPanelSettings()
 {
     panel_->SetColors(FromColorRef(settings_.BgColor), FromColorRef(settings_.EnableColor),
                       FromColorRef(settings_.DisableColor));
-    const TFontSetting& f = settings_.TitleFont;
-    QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
-    font.setPointSize(static_cast<int>(f.Size > 0 ? f.Size : 12));
-    font.setBold(f.IsBold);
-    font.setItalic(f.IsItalic);
-    font.setUnderline(f.IsUnderline);
-    font.setStrikeOut(f.IsStrikeOut);
-    panel_->SetTitleFont(font, FromColorRef(f.Color));
+    panel_->SetTitleFont(ToQFont(settings_.TitleFont), FromColorRef(settings_.TitleFont.Color));
     panel_->SetBackgroundPath(QString::fromStdString(settings_.BgBitMap));
     panel_->SetShowEmphasis(settings_.DeEmph);
     panel_->RedrawPanel();
@@ -443,6 +429,7 @@ void TQvpMainFrm::SetWindows(TAppWindows* windows)
     connect(&list, &TPlayListForm::DriveLoaded, this, [this] { RebuildDriveAndTrackMenus(); });
     connect(&list, &TPlayListForm::CurrentRowCleared, this, [this] { currentRow_ = -1; });
     RebuildDriveAndTrackMenus();
+    windows_->LyricsForm->Follow(*this);
 }
 
 void TQvpMainFrm::CheckEffects()

@@ -58,6 +58,8 @@ public:
 
     TKsCdPlayer& Player() { return *player_; }
     const TMainSettings& Settings() const { return settings_; }
+    // The settings as windows that edit them (the lyrics window and dialogs) change them.
+    TMainSettings& EditSettings() { return settings_; }
     const TLanguageTexts& Texts() const { return texts_; }
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }

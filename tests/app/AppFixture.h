@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QAbstractButton>
@@ -43,6 +44,8 @@ inline std::set<QString> TextsOf(QWidget& w)
         texts.insert(b->text());
     for (QLabel* l : w.findChildren<QLabel*>())
         texts.insert(l->text());
+    for (QGroupBox* g : w.findChildren<QGroupBox*>())
+        texts.insert(g->title());
     for (QWidget* c : w.findChildren<QWidget*>())
         texts.insert(c->toolTip());
     return texts;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,7 +27,6 @@
 #include "app/QvpMainFrm.h"
 #include "common/TempDir.h"
 #include "engine/KsCdPlayer.h"
-#include "vdrive/DiscMaker.h"
 
 namespace vantrel {
 namespace {

@@ -27,5 +27,6 @@ int Info(const Arguments& arguments);
 int Play(const Arguments& arguments);
 int IniGet(const Arguments& arguments);
 int Cdg(const Arguments& arguments);
+int Lyrics(const Arguments& arguments);
 
 }  // namespace vantrel::cli

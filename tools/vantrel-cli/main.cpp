@@ -33,6 +33,8 @@ const char kUsage[] =
     "                                           play through the sound device\n"
     "  cdg FILE.cdg --at PACK[,PACK...] --out DIR [--size WxH]\n"
     "                                           save CD+G screens as bitmap files\n"
+    "  lyrics FILE [--track N] [--offset MS] --at P[,P...]\n"
+    "                                           the lyrics line highlighted at play positions\n"
     "  ini-get FILE SECTION KEY                 print one value of a settings file\n"
     "  version\n"
     "\n"
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
         {"play", vantrel::cli::Play},
         {"ini-get", vantrel::cli::IniGet},
         {"cdg", vantrel::cli::Cdg},
+        {"lyrics", vantrel::cli::Lyrics},
         {"version", [](const Arguments&) {
              std::puts("vantrel-cli 0.1.0");
              return 0;
