@@ -230,7 +230,12 @@ void TDisplayPanel::PaintTimeBox(QPainter& painter) const
                                  kTimeArea.size() * background_->devicePixelRatio()));
     else
         painter.fillRect(kTimeArea, background_color_);
-    painter.setFont(timeFont_);
+    // "mm:ss/mm:ss" is wider than the box in the time font: the font shrinks until the
+    // whole text fits, so no digit is ever cut off.
+    QFont font = timeFont_;
+    while (QFontMetricsF(font).horizontalAdvance(timeText_) > kTimeArea.width() - 2 && font.pointSizeF() > 5)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    painter.setFont(font);
     painter.setPen(enable_);
     painter.drawText(kTimeArea, Qt::AlignCenter | kOneLine, timeText_);
 }

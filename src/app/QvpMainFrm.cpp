@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/DisplayPanel.h"
+#include "app/VolumePanel.h"
 #include "app/PlayListForm.h"
 #include "app/LyricsDisplayer.h"
 #include "app/LyricsSettingForm.h"
@@ -141,13 +142,12 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
         Action("HelpHelp")->setEnabled(false);
         Action("HelpKey")->setEnabled(false);
     }
-    if (settings_.TrayAtRun || settings_.TrayAlways) {
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            tray_ = new QSystemTrayIcon(windowIcon(), this);
-            tray_->show();
-        }
-    }
+    BuildTray();
+    if (settings_.TrayAtRun || settings_.TrayAlways)
+        AddTrayIcon();
+    BuildShortcuts();
     ConnectPlayer();
+    ApplySizeLimits();
     connect(seekBar_, &QSlider::sliderPressed, this, [this] { seekDragging_ = true; });
     connect(seekBar_, &QSlider::sliderReleased, this, [this] {
         seekDragging_ = false;
@@ -276,11 +276,8 @@ void TQvpMainFrm::BuildActions()
             OpenImage(image.toStdString());
     });
     connect(Action("FileLangDef"), &QAction::triggered, this, [this] { ChangeLanguage({}); });
-    connect(Action("FileShow"), &QAction::triggered, this, [this] { show(); raise(); });
-    connect(Action("FileHide"), &QAction::triggered, this, [this] {
-        if (tray_)
-            hide();
-    });
+    connect(Action("FileShow"), &QAction::triggered, this, &TQvpMainFrm::FileShowExecute);
+    connect(Action("FileHide"), &QAction::triggered, this, &TQvpMainFrm::FileHideExecute);
     const std::vector<std::pair<const char*, std::function<QWidget*()>>> windowActions = {
         {"FileList", [this] { return static_cast<QWidget*>(windows_->PlayListForm.get()); }},
         {"FileLyrics", [this] { return static_cast<QWidget*>(windows_->LyricsForm.get()); }},
@@ -344,9 +341,7 @@ void TQvpMainFrm::BuildMenus()
 
 void TQvpMainFrm::BuildToolBar()
 {
-    QToolBar* bar = addToolBar(QStringLiteral("Play"));
-    bar->setObjectName(QStringLiteral("ToolBar"));
-    bar->setMovable(false);
+    QToolBar* bar = toolBar_;
     // Tool buttons show icons; their captions stay as hints.
     for (const auto& [key, shape] : kToolIcons)
         Action(key)->setIcon(ToolIcon(shape, palette().color(QPalette::ButtonText)));
@@ -367,14 +362,32 @@ void TQvpMainFrm::BuildToolBar()
 
 void TQvpMainFrm::BuildPanel()
 {
+    // The volume sliders and the panel side by side, the tool bar with the seek bar below.
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(0);
+    volPanel_ = new TVolumePanel(central);
+    top->addWidget(volPanel_);
     panel_ = new TDisplayPanel(central);
-    layout->addWidget(panel_);
+    top->addWidget(panel_, 1);
+    layout->addLayout(top);
+    // The seek bar takes what the tool bar's buttons leave of the width.
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(2);
+    toolBar_ = new QToolBar(central);
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    toolBar_->setIconSize(QSize(16, 16));
+    bottom->addWidget(toolBar_);
     seekBar_ = new QSlider(Qt::Horizontal, central);
     seekBar_->setObjectName(QStringLiteral("SeekBar"));
-    layout->addWidget(seekBar_);
+    seekBar_->setPageStep(0);
+    seekBar_->setMinimumWidth(60);
+    bottom->addWidget(seekBar_, 1);
+    layout->addLayout(bottom);
+    connect(volPanel_, &TVolumePanel::LevelsChanged, this, [this](int left, int right) { player_->SetVolume(left, right); });
     bindings_.Add(kSection, "HintSeek", [this](const QString& t) { seekBar_->setToolTip(t); });
     setCentralWidget(central);
     // A click on the play order box moves on to the next order, one on the repeat box
@@ -396,6 +409,15 @@ void TQvpMainFrm::ApplyPanelSettings()
     panel_->RedrawPanel();
     panel_->SetPlayOrder(static_cast<int>(settings_.PlayOrder));
     panel_->SetRepeat(settings_.Repeat);
+    ArrangeVolumePanel();
+}
+
+void TQvpMainFrm::ArrangeVolumePanel()
+{
+    volPanel_->setVisible(settings_.DispVol);
+    volPanel_->setEnabled(settings_.DispVol);
+    const QSignalBlocker quiet(volPanel_); // the player has these levels already
+    volPanel_->SetLevels(player_->GetLeftVolume(), player_->GetRightVolume());
 }
 
 void TQvpMainFrm::BuildLanguageMenu()
@@ -501,8 +523,7 @@ void TQvpMainFrm::FormClose()
     closed_ = true;
     player_->Stop();
     SaveSettings();
-    if (tray_)
-        tray_->hide();
+    RemoveTrayIcon();
 }
 
 void TQvpMainFrm::SaveSettings()

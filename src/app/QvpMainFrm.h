@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 
 #include <ctime>
 #include <map>
@@ -28,6 +29,8 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
 
 namespace vantrel {
 
@@ -36,6 +39,7 @@ class DriveSession;
 }
 class TKsCdPlayer;
 class TDisplayPanel;
+class TVolumePanel;
 class TTrackInfo;
 
 class TQvpMainFrm : public QMainWindow, public ILangWindow {
@@ -70,6 +74,15 @@ public:
     bool Playing() const { return playing_; }
     const QString& LastError() const { return lastError_; }
 
+    // The tray icon (QvpTray.cpp): shown or not, its tip, and what its clicks do.
+    bool TrayShown() const { return tray_ && tray_->isVisible(); }
+    QString TrayTip() const;
+    void TrayActivated(int reason); // a QSystemTrayIcon::ActivationReason
+    QMenu* TrayMenu() const { return trayMenu_; }
+    TVolumePanel& VolumePanel() const { return *volPanel_; }
+    // The text a tip of the tray icon shows: at most 63 characters.
+    static QString CutTip(const QString& text);
+
 signals:
     // A row of the track list has started to play.
     void TrackStarted(vantrel::TTrackInfo* row);
@@ -79,9 +92,13 @@ signals:
     void PlayStateChanged();
     // A track ended or playback stopped: the CD+G and lyrics windows clear their pictures.
     void PlayDisplayCleared();
+    // F10 and Ctrl+F10: the CD+G window saves its picture into the file, at its own size
+    // or at the size shown.
+    void CdgPictureRequested(const QString& file, bool shownSize);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ReadSettings();
@@ -120,6 +137,17 @@ private:
     TOrderState OrderState() const;
     TDriveExtras* ExtrasOf(const std::string& drive);
     void RebuildDriveAndTrackMenus();
+    void ArrangeVolumePanel();
+    void BuildTray();
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void UpdateTrayTip();
+    void TrayClick();
+    void FileHideExecute();
+    void FileShowExecute();
+    void BuildShortcuts();
+    void ApplySizeLimits();
+    void SaveCdgPicture(bool shownSize);
 
     TAppPaths paths_;
     std::string imageLetter_; // the emulated drive of --image
@@ -142,6 +170,13 @@ private:
     TDisplayPanel* panel_ = nullptr;
     QSlider* seekBar_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    QMenu* trayDriveMenu_ = nullptr;
+    QMenu* trayTrackMenu_ = nullptr;
+    QTimer* trayTimer_ = nullptr;
+    QTimer* trayClickTimer_ = nullptr;
+    TVolumePanel* volPanel_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
     TPlayRandom random_{static_cast<TPlayRandom::result_type>(std::time(nullptr))};
     int currentRow_ = -1;
     bool playing_ = false;

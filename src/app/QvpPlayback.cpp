@@ -16,6 +16,7 @@
 #include "app/QvpMainFrm.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
+#include "support/TextUtils.h"
 
 namespace vantrel {
 
@@ -36,17 +37,6 @@ QString TwoDigits(std::int64_t value)
 QString Shown(const std::string& bytes)
 {
     return QString::fromStdString(DecodeForDisplay(bytes, 0));
-}
-
-std::string EscapeAmpersands(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '&')
-            out += '&';
-    }
-    return out;
 }
 
 } // namespace
