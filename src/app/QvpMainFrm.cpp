@@ -18,8 +18,10 @@
 
 #include "app/DisplayPanel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
+#include <tuple>
 
 #include "DriveSession.h"
 #include "Ripper.h"
@@ -166,8 +168,7 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
     connect(seekBar_, &QSlider::sliderPressed, this, [this] { seekDragging_ = true; });
     connect(seekBar_, &QSlider::sliderReleased, this, [this] {
         seekDragging_ = false;
-        if (player_->IsPlaying())
-            player_->Seek(seekBar_->value());
+        SeekTo(seekBar_->value());
     });
     player_->Loaded();
 }
@@ -184,6 +185,12 @@ void TQvpMainFrm::PlayClicked()
     const int at = windows_->PlayListForm->IndexOf(player_->GetCurrentTrack());
     roundPlayed_.clear();
     StartRow(at >= 0 ? at : settings_.PlayOrder == 2 ? NextRow(-1) : 0);
+}
+
+void TQvpMainFrm::SeekTo(std::int32_t hundredths)
+{
+    if (player_->IsPlaying())
+        player_->Seek(hundredths);
 }
 
 void TQvpMainFrm::StopClicked()
@@ -347,6 +354,20 @@ void TQvpMainFrm::BuildActions()
         eject->setText(t);
         eject->setToolTip(t);
     });
+
+    // Both volume levels one step louder or quieter (0 loudest, 15 silent); keyboard only.
+    for (const auto& [key, step, keys] : {std::tuple{"EffectVolUp", -1, Qt::Key_Plus},
+                                          std::tuple{"EffectVolDown", 1, Qt::Key_Minus}}) {
+        auto* volume = new QAction(this);
+        volume->setObjectName(QString::fromUtf8(key));
+        volume->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, keys)));
+        addAction(volume);
+        actions_[key] = volume;
+        connect(volume, &QAction::triggered, this, [this, step = step] {
+            const auto moved = [step](int level) { return std::clamp(level + step, 0, 15); };
+            player_->SetVolume(moved(player_->GetLeftVolume()), moved(player_->GetRightVolume()));
+        });
+    }
 
     orderGroup_ = new QActionGroup(this);
     for (const auto& [key, order] : kOrderItems) {

@@ -61,6 +61,8 @@ public:
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }
     TDisplayPanel& Panel() const { return *panel_; }
+    // Moves play within the current track as the seek bar does; hundredths of a second.
+    void SeekTo(std::int32_t hundredths);
 
 signals:
     // A row of the track list has started to play.

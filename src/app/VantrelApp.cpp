@@ -14,6 +14,7 @@
 #include "DriveSession.h"
 #include "app/AppPaths.h"
 #include "app/AppWindows.h"
+#include "app/MprisAdaptor.h"
 #include "app/QvpMainFrm.h"
 #include "app/StartupArgs.h"
 #include "platform/SingleInstance.h"
@@ -127,6 +128,9 @@ int RunVantrel(int argc, char** argv)
     mainForm.SetWindows(&windows);
     for (ILangWindow* window : windows.InLanguageOrder())
         window->ApplyLanguage(mainForm.Texts());
+
+    // Media keys and desktop players' controls, on the session bus when there is one.
+    const std::unique_ptr<TMprisService> mpris = TMprisService::Create(mainForm, *windows.PlayListForm, instance.Acquired());
 
     SignalsToClose closeOnSignal(mainForm);
     if (!early.atRun)
