@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <set>
 
-#include "DriveSession.h"
+#include "app/AppFixture.h"
 #include "app/AppWindows.h"
 #include "app/DisplayPanel.h"
 #include "app/QvpMainFrm.h"
@@ -31,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kShare = APP_SHARE_DIR;
 
 // Every text a person can see in a window: title, menus, actions and hints, buttons, labels.
 std::set<QString> TextsOf(QWidget& w)
@@ -50,42 +49,9 @@ std::set<QString> TextsOf(QWidget& w)
     return texts;
 }
 
-// The program's folder (language files), its settings folder and a demo disc.
-class AppFixture : public ::testing::Test {
+// The windows as the program starts them, with what the window tests look at.
+class AppFixture : public testing::AppStart {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(dir.File("bin"));
-        for (const char* f : {"English.elf", "Japanese.elf"})
-            fs::copy_file(kShare + "/" + f, dir.File("bin/") + f);
-        paths.exeDir = paths.shareDir = dir.File("bin");
-        paths.settingsDir = dir.File("conf");
-        fs::create_directories(paths.settingsDir);
-        paths.mainIni = dir.File("conf/vantrel.ini");
-        paths.driveIni = dir.File("conf/Drive.ini");
-        vdrive::DiscPlan plan;
-        std::string error, image;
-        fs::create_directories(dir.File("disc"));
-        ASSERT_TRUE(vdrive::ParseDiscPlan("disc title=\"Demo\"\ntrack length=00:04:00\ntrack length=00:03:00", plan, error));
-        ASSERT_TRUE(vdrive::MakeDisc(plan, dir.File("disc"), image, error)) << error;
-        ASSERT_TRUE(session.Open(image, "", error)) << error;
-        ::setenv("LANG", "C", 1);
-    }
-
-    // Starts the windows as the program does, up to the end of the deferred start-up.
-    void Start(TStartupArgs args = {})
-    {
-        main = std::make_unique<TQvpMainFrm>(paths, session, std::move(args));
-        windows = std::make_unique<TAppWindows>();
-        windows->Create(main->Player());
-        main->SetWindows(windows.get());
-        for (ILangWindow* w : windows->InLanguageOrder())
-            w->ApplyLanguage(main->Texts());
-        main->show();
-        main->DeferredStartup();
-        QApplication::processEvents();
-    }
-
     std::vector<std::pair<QWidget*, ILangWindow*>> AllWindows() const
     {
         std::vector<std::pair<QWidget*, ILangWindow*>> all{{main.get(), main.get()}};
@@ -121,11 +87,6 @@ protected:
         menu->hide();
     }
 
-    testing::TempDir dir;
-    TAppPaths paths;
-    cli::DriveSession session;
-    std::unique_ptr<TAppWindows> windows; // outlives the main window, as in the program
-    std::unique_ptr<TQvpMainFrm> main;
 };
 
 TEST_F(AppFixture, EveryTextOfTheMainFormAndEachWindowsOwnShowsWhereItBelongs)
