@@ -415,8 +415,13 @@ TEST(MprisProgram, TheProgramAndASecondPermittedCopyTakeTheirNames)
     EXPECT_TRUE(players.contains(QStringLiteral("vantrel.instance") + QString::number(second.Pid())))
         << players.join(QLatin1Char(' ')).toStdString();
 
-    second.Signal(SIGTERM);
+    // Quit over the bus closes that copy the normal way.
+    const QDBusMessage quit = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(suffixed, kPath, QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")));
+    EXPECT_NE(quit.type(), QDBusMessage::ErrorMessage) << quit.errorMessage().toStdString();
     EXPECT_EQ(second.Wait(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("conf/Drive.ini"))) << "it wrote its settings as it closed";
+    EXPECT_TRUE(names->isServiceRegistered(kPlain).value()) << "the first copy runs on";
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_FALSE(names->isServiceRegistered(kPlain).value());
