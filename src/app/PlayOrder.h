@@ -21,7 +21,8 @@ public:
     virtual std::string DriveOf(int row) const = 0;
 };
 
-enum TPlayOrder : std::int64_t { poSingle = 0, poList = 1, poRandom = 2 };
+// The play orders as the settings store them.
+enum : std::int64_t { poSingle = 0, poList = 1, poRandom = 2 };
 
 struct TOrderState {
     std::int64_t order = poList;

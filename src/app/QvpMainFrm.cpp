@@ -24,6 +24,7 @@
 #include "app/LyricsDisplayer.h"
 #include "app/LyricsSettingForm.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -151,9 +152,15 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
     connect(seekBar_, &QSlider::sliderPressed, this, [this] { seekDragging_ = true; });
     connect(seekBar_, &QSlider::sliderReleased, this, [this] {
         seekDragging_ = false;
-        player_->Seek(seekBar_->value() * 100);
+        SeekTo(seekBar_->value() * 100);
     });
     player_->Loaded();
+}
+
+void TQvpMainFrm::SeekTo(std::int32_t hundredths)
+{
+    if (player_->IsPlaying())
+        player_->Seek(hundredths);
 }
 
 TQvpMainFrm::~TQvpMainFrm()

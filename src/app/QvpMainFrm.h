@@ -82,6 +82,8 @@ public:
     TVolumePanel& VolumePanel() const { return *volPanel_; }
     // The text a tip of the tray icon shows: at most 63 characters.
     static QString CutTip(const QString& text);
+    // Moves play within the current track as the seek bar does; hundredths of a second.
+    void SeekTo(std::int32_t hundredths);
 
 signals:
     // A row of the track list has started to play.

@@ -127,9 +127,12 @@ void TQvpMainFrm::PlayForwardExecute()
 {
     if (!windows_ || (player_->IsPaused() && !settings_.SelectInPause) || windows_->PlayListForm->RowCount() == 0)
         return;
+    // A row the player cannot move to yet (it is starting a track) leaves everything as it is.
     const int row = ChooseNext(windows_->PlayListForm->Model(), OrderState(), random_);
-    if (row < 0 || !MakeCurrent(row, true))
+    if (row < 0)
         StopPlayback();
+    else
+        MakeCurrent(row, true);
 }
 
 void TQvpMainFrm::PlayRewindExecute()
@@ -141,8 +144,10 @@ void TQvpMainFrm::PlayRewindExecute()
         return;
     }
     const int row = ChoosePrevious(windows_->PlayListForm->Model(), OrderState(), random_);
-    if (row < 0 || !MakeCurrent(row, true))
+    if (row < 0)
         StopPlayback();
+    else
+        MakeCurrent(row, true);
 }
 
 void TQvpMainFrm::PlayEnd()

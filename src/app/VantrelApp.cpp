@@ -15,6 +15,7 @@
 #include "platform/UdevDiscMonitor.h"
 #include "app/AppPaths.h"
 #include "app/AppWindows.h"
+#include "app/MprisAdaptor.h"
 #include "app/QvpMainFrm.h"
 #include "app/StartupArgs.h"
 #include "platform/SingleInstance.h"
@@ -142,6 +143,8 @@ int RunVantrel(int argc, char** argv)
                     return letter;
             return std::string();
         });
+    // Media keys and desktop players' controls, on the session bus when there is one.
+    const std::unique_ptr<TMprisService> mpris = TMprisService::Create(mainForm, *windows.PlayListForm, instance.Acquired());
 
     SignalsToClose closeOnSignal(mainForm);
     if (!early.atRun)

@@ -55,6 +55,7 @@ public:
     Background& operator=(const Background&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     void Signal(int signal) const { ::kill(pid_, signal); }
     // Waits for the end; the exit status, or -1 when a signal ended it.
     int Wait()
