@@ -199,6 +199,12 @@ void TQvpMainFrm::ReadSettings()
     ApplyAccessSettings(settings_, *player_);
     player_->GetCdDrives();
     ReadDriveIni(paths_.driveIni, *player_, extras_);
+    // An emulated drive has no CD-audio device to play through: until its settings say
+    // otherwise it plays by digital extraction.
+    TKsFastIniReader drives(paths_.driveIni);
+    const int emulated = imageLetter_.empty() ? -1 : player_->GetDriveIndex(imageLetter_);
+    if (emulated >= 0 && !drives.OpenSection(imageLetter_))
+        player_->SetPlayMode(emulated, pmDigital);
 }
 
 QAction* TQvpMainFrm::MakeAction(const std::string& key, const std::string& hintKey, bool checkable)
