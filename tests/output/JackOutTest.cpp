@@ -45,18 +45,6 @@ protected:
         }
         return true;
     }
-    // What the recorder heard on two of its inputs, back as 16-bit frames.
-    static std::vector<std::uint32_t> Heard(const testing::JackRecorder& recorder, int left, int right)
-    {
-        const std::vector<float> l = recorder.Samples(left), r = recorder.Samples(right);
-        std::vector<std::uint32_t> frames(l.size());
-        for (std::size_t i = 0; i < l.size(); ++i) {
-            const auto a = static_cast<std::uint16_t>(static_cast<std::int16_t>(l[i] * 32768.0f));
-            const auto b = static_cast<std::uint16_t>(static_cast<std::int16_t>(r[i] * 32768.0f));
-            frames[i] = a | (std::uint32_t{b} << 16);
-        }
-        return frames;
-    }
     testing::JackServer server;
     TAsioOut out;
 };
@@ -72,7 +60,7 @@ TEST_F(JackOut, ASecondClientHearsEverySampleExactly)
     ASSERT_TRUE(WriteStream(0, 44100 + 1002));  // ends with a short block
     ASSERT_TRUE(out.Write(nullptr, 0));
     ASSERT_TRUE(out.Close());
-    const std::vector<std::int64_t> played = testing::Played(Heard(recorder, 1, 2));
+    const std::vector<std::int64_t> played = testing::Played(recorder.Frames(1, 2));
     ASSERT_EQ(played.size(), 44100u + 1002);
     for (std::size_t i = 0; i < played.size(); ++i)
         ASSERT_EQ(played[i], static_cast<std::int64_t>(i)) << "frame " << i;
@@ -93,7 +81,7 @@ TEST_F(JackOut, TheChannelShiftMovesTheAudioToTheNextPorts)
     for (const int silent : {1, 2})
         for (const float v : recorder.Samples(silent))
             ASSERT_EQ(v, 0.0f) << "port " << silent;
-    const std::vector<std::int64_t> played = testing::Played(Heard(recorder, 3, 4));
+    const std::vector<std::int64_t> played = testing::Played(recorder.Frames(3, 4));
     ASSERT_EQ(played.size(), 22050u);
     EXPECT_EQ(played.front(), 0);
     EXPECT_EQ(played.back(), 22049);
