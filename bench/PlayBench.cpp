@@ -71,10 +71,7 @@ public:
     void BeforePlay() override
     {
         recorder_ = std::make_unique<testing::JackRecorder>(2, static_cast<std::size_t>(44100 * (kTrackSeconds + 5)));
-        connect_ = std::thread([this] {
-            recorder_->ConnectWhenThere("vantrel:out_1", 1, 5s);
-            recorder_->ConnectWhenThere("vantrel:out_2", 2, 1s);
-        });
+        connect_ = std::thread([this] { recorder_->ConnectPortsWhenThere("vantrel", 2, 5s); });
     }
     double FirstSoundMs() override
     {

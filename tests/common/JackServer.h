@@ -28,7 +28,10 @@ public:
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         const FileLock starting("/tmp/vantrel-test-jackd.lock");
-        server_ = Child({"jackd", "-n", name_, "--no-realtime", "-d", "dummy", "-r", std::to_string(rate), "-p",
+        // Synchronous: each cycle waits for every client to finish, so a client slowed down
+        // (by a sanitizer, a busy machine) delays the sound instead of leaving a port's
+        // last period to be heard again.
+        server_ = Child({"jackd", "-n", name_, "--no-realtime", "--sync", "-d", "dummy", "-r", std::to_string(rate), "-p",
                          std::to_string(period)});
         ready_ = CommandSucceeds("jack_wait -s " + name_ + " -w -t 5") && ClientCanOpen();
     }
@@ -145,6 +148,15 @@ public:
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return true;
+    }
+    // Connects the ports out_1 .. out_<count> of a client to in_1 .. in_<count>, each as
+    // soon as it can be; false when one could not be within the time-out.
+    bool ConnectPortsWhenThere(const std::string& client, int count, std::chrono::milliseconds timeout)
+    {
+        for (int n = 1; n <= count; ++n)
+            if (!ConnectWhenThere(client + ":out_" + std::to_string(n), n, timeout))
+                return false;
         return true;
     }
     // The frames recorded so far on input n (1-based).

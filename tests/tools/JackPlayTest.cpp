@@ -41,11 +41,7 @@ protected:
               std::string& error)
     {
         bool connected = false;
-        std::thread connect([&] {
-            connected = true;
-            for (int port = 1; port <= ports && connected; ++port)
-                connected = recorder.ConnectWhenThere("vantrel:out_" + std::to_string(port), port, 5s);
-        });
+        std::thread connect([&] { connected = recorder.ConnectPortsWhenThere("vantrel", ports, 5s); });
         const bool ran = cli::RipTracks(session, *drive, options, results, error);
         connect.join();
         EXPECT_TRUE(connected) << "our ports appeared";
