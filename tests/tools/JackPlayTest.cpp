@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "DiscSession.h"
 #include "Ripper.h"
 #include "common/JackServer.h"
 #include "vdrive/DiscMaker.h"
@@ -21,13 +22,7 @@ protected:
     {
         if (!server.Ready())
             GTEST_SKIP() << "no JACK server could be started here";
-        vdrive::DiscPlan plan;
-        std::string error;
-        ASSERT_TRUE(vdrive::ParseDiscPlan("disc\ntrack length=00:03:00\n", plan, error)) << error;
-        ASSERT_TRUE(vdrive::MakeDisc(plan, dir.Path().string(), image, error)) << error;
-        ASSERT_TRUE(session.Open(image, "", error)) << error;
-        drive = session.FindDrive(session.ImageLetter(), error);
-        ASSERT_NE(drive, nullptr) << error;
+        ASSERT_NO_FATAL_FAILURE(disc.Load("disc\ntrack length=00:03:00\n"));
         options.outputKind = 2;
         options.soundDevice = -1;
         for (const cli::SoundDevice& d : cli::SoundDevices(2))
@@ -42,17 +37,14 @@ protected:
     {
         bool connected = false;
         std::thread connect([&] { connected = recorder.ConnectPortsWhenThere("vantrel", ports, 5s); });
-        const bool ran = cli::RipTracks(session, *drive, options, results, error);
+        const bool ran = cli::RipTracks(disc.session, *disc.drive, options, results, error);
         connect.join();
         EXPECT_TRUE(connected) << "our ports appeared";
         return ran;
     }
 
     testing::JackServer server;
-    testing::TempDir dir;
-    std::string image;
-    cli::DriveSession session;
-    const TKsCdRom* drive = nullptr;
+    testing::DiscSession disc;
     cli::RipOptions options;
 };
 
@@ -75,14 +67,7 @@ TEST_P(JackPlayShifted, ASecondClientHearsTheTrackSampleForSample)
     for (int silent = 1; silent <= shift; ++silent)
         for (const float v : recorder.Samples(silent))
             ASSERT_EQ(v, 0.0f) << "port " << silent << " before the shifted ones";
-    std::vector<std::int64_t> heard;
-    for (const std::uint32_t frame : recorder.Frames(shift + 1, shift + 2))
-        if (frame != 0)
-            heard.push_back(vdrive::CounterPosition(static_cast<std::int16_t>(frame & 0xFFFF),
-                                                    static_cast<std::int16_t>(frame >> 16)));
-    for (std::size_t i = 0; i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], 150 * 588 + static_cast<std::int64_t>(i)) << "sample " << i << " of " << heard.size();
-    ASSERT_EQ(heard.size(), 225u * 588);
+    testing::ExpectTheFirstTrack(recorder.Frames(shift + 1, shift + 2), 225);
 }
 
 INSTANTIATE_TEST_SUITE_P(ChannelShift, JackPlayShifted, ::testing::Values(0, 2));
@@ -96,7 +81,7 @@ TEST_F(JackPlay, AServerThatStopsMidPlayEndsThePlayWithTheError)
     std::vector<cli::RipTrackResult> results;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const bool ran = cli::RipTracks(session, *drive, options, results, error);
+    const bool ran = cli::RipTracks(disc.session, *disc.drive, options, results, error);
     stop.join();
     ASSERT_TRUE(ran) << error;
     ASSERT_EQ(results.size(), 1u);
