@@ -96,6 +96,10 @@ public:
     virtual bool GetChannelInfo(TAsioChannelInfo& info) = 0;
     virtual bool Start() = 0;
     virtual bool Stop() = 0;
+    // Whether what an output channel plays reaches anything yet. Drivers whose channels
+    // are wired to a device keep this answer; a server's ports are connected by others,
+    // some time after they appear.
+    virtual bool OutputConnected(int /*channel*/) { return true; }
 };
 
 // The drivers of the process, in the order they were added; JACK is always the first.

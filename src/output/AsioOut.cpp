@@ -21,6 +21,9 @@ enum : std::uint32_t {
     kMsgReset = 0x809A,
 };
 
+// How long an opening output waits for its channels to be connected.
+constexpr auto kConnectionWait = 250ms;
+
 // Driver names are handed out at most this long.
 constexpr std::size_t kNameLimit = 64;
 
@@ -200,8 +203,6 @@ bool TAsioOut::Open()
     ready_.ResetEvent();
     thread_ = std::thread([this] { ControlThread(); });
     ready_.Wait();
-    // A moment for the driver's ports to be found before any sound arrives.
-    std::this_thread::sleep_for(50ms);
     if (state_ == kPrepared)
         return true;
     thread_.join();
@@ -217,6 +218,7 @@ void TAsioOut::ControlThread()
         ready_.Set();
         return;
     }
+    WaitForConnections();
     startPending_ = true;
     state_ = kPrepared;
     ready_.Set();
@@ -254,6 +256,20 @@ void TAsioOut::ControlThread()
         }
         platform::ThreadMessageQueue::Complete(*message);
     }
+}
+
+void TAsioOut::WaitForConnections()
+{
+    // A server's ports are connected by a patchbay or session manager once they appear;
+    // sound written before that would be lost from the start of the track. A port that
+    // nobody connects delays the start by the limit only.
+    const auto limit = std::chrono::steady_clock::now() + kConnectionWait;
+    const auto connected = [this] {
+        return std::all_of(rings_.begin(), rings_.end(),
+                           [this](const Channel& c) { return c.source < 0 || driver_->OutputConnected(c.output); });
+    };
+    while (!connected() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(1ms);
 }
 
 bool TAsioOut::SetUpDriver()

@@ -90,6 +90,7 @@ private:
     void BufferSwitch(long half);
     void ControlThread();
     bool SetUpDriver();
+    void WaitForConnections();
     bool CreateBuffers();
     bool Post(std::uint32_t message, bool waitWithoutLimit = false);
     bool Put(std::size_t frames, const void* interleaved, const void* const* planar);

@@ -86,6 +86,7 @@ bool TJackAsioDriver::CreateBuffers(std::vector<TAsioBufferInfo>& infos, long bu
             return false;
         }
         ports_.push_back(port);
+        portChannels_.push_back(info.channel);
         halves_.emplace_back(static_cast<std::size_t>(bufferSize));
         halves_.emplace_back(static_cast<std::size_t>(bufferSize));
     }
@@ -117,6 +118,7 @@ bool TJackAsioDriver::DisposeBuffers()
         for (jack_port_t* port : ports_)
             jack_port_unregister(client_, port);
     ports_.clear();
+    portChannels_.clear();
     halves_.clear();
     haveCallbacks_ = false;
     return true;
@@ -153,6 +155,14 @@ bool TJackAsioDriver::Stop()
     while (inside_)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     return true;
+}
+
+bool TJackAsioDriver::OutputConnected(int channel)
+{
+    for (std::size_t i = 0; i < ports_.size(); ++i)
+        if (portChannels_[i] == channel)
+            return !serverGone_ && jack_port_connected(ports_[i]) > 0;
+    return false;
 }
 
 int TJackAsioDriver::OnProcess(jack_nframes_t frames, void* self)

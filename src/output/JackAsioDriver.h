@@ -37,6 +37,8 @@ public:
     bool GetChannelInfo(TAsioChannelInfo& info) override;
     bool Start() override;
     bool Stop() override;
+    // True once the channel's port has a connection.
+    bool OutputConnected(int channel) override;
 
 private:
     static int OnProcess(jack_nframes_t frames, void* self);
@@ -48,6 +50,7 @@ private:
     long bufferSize_ = 0;
     TAsioCallbacks callbacks_;
     std::vector<jack_port_t*> ports_;
+    std::vector<int> portChannels_;  // the output channel of each port
     std::vector<std::vector<float>> halves_;  // two per port
     long half_ = 0;
     std::atomic<bool> haveCallbacks_{false};

@@ -57,11 +57,21 @@ public:
         if (pid_ > 0)
             ::kill(pid_, signal);
     }
+    // Signals the child and reaps it; one that has not ended after 3 s is killed, so a
+    // server stuck in its shutdown never hangs the test.
     void Stop(int signal = SIGTERM)
     {
         if (pid_ <= 0)
             return;
         ::kill(pid_, signal);
+        for (int i = 0; i < 300; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }

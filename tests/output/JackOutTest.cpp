@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
+#include <future>
 #include <thread>
 
 #include "common/JackServer.h"
@@ -45,17 +45,14 @@ protected:
         }
         return true;
     }
-    // What the recorder heard on two of its inputs, back as 16-bit frames.
-    static std::vector<std::uint32_t> Heard(const testing::JackRecorder& recorder, int left, int right)
+    // Opens the output while the recorder connects to its first ports as they appear, the
+    // way a patchbay does; the output waits for that before it plays.
+    bool OpenHeardBy(testing::JackRecorder& recorder, int ports)
     {
-        const std::vector<float> l = recorder.Samples(left), r = recorder.Samples(right);
-        std::vector<std::uint32_t> frames(l.size());
-        for (std::size_t i = 0; i < l.size(); ++i) {
-            const auto a = static_cast<std::uint16_t>(static_cast<std::int16_t>(l[i] * 32768.0f));
-            const auto b = static_cast<std::uint16_t>(static_cast<std::int16_t>(r[i] * 32768.0f));
-            frames[i] = a | (std::uint32_t{b} << 16);
-        }
-        return frames;
+        auto connected = std::async(std::launch::async,
+                                    [&] { return recorder.ConnectPortsWhenThere("vantrel", ports, 5s); });
+        const bool opened = out.Open();
+        return connected.get() && opened;
     }
     testing::JackServer server;
     TAsioOut out;
@@ -63,40 +60,36 @@ protected:
 
 TEST_F(JackOut, ASecondClientHearsEverySampleExactly)
 {
-    ASSERT_TRUE(out.Open()) << out.GetLastError();
-    EXPECT_EQ(out.AsioBufferSize(), 512) << "the server's period";
     testing::JackRecorder recorder(2, 44100 * 3);
     ASSERT_TRUE(recorder.Active());
-    ASSERT_TRUE(recorder.Connect("vantrel:out_1", 1));
-    ASSERT_TRUE(recorder.Connect("vantrel:out_2", 2));
+    ASSERT_TRUE(OpenHeardBy(recorder, 2)) << out.GetLastError();
+    EXPECT_EQ(out.AsioBufferSize(), 512) << "the server's period";
     ASSERT_TRUE(WriteStream(0, 44100 + 1002));  // ends with a short block
     ASSERT_TRUE(out.Write(nullptr, 0));
     ASSERT_TRUE(out.Close());
-    const std::vector<std::int64_t> played = testing::Played(Heard(recorder, 1, 2));
-    ASSERT_EQ(played.size(), 44100u + 1002);
+    const std::vector<std::int64_t> played = testing::Played(recorder.Frames(1, 2));
     for (std::size_t i = 0; i < played.size(); ++i)
-        ASSERT_EQ(played[i], static_cast<std::int64_t>(i)) << "frame " << i;
+        ASSERT_EQ(played[i], static_cast<std::int64_t>(i)) << "frame " << i << " of " << played.size();
+    ASSERT_EQ(played.size(), 44100u + 1002);
 }
 
 TEST_F(JackOut, TheChannelShiftMovesTheAudioToTheNextPorts)
 {
     const int shifted[] = {-1, -1, 0, 1};
     ASSERT_TRUE(out.SetChannelMap(2, 4, shifted));
-    ASSERT_TRUE(out.Open()) << out.GetLastError();
     testing::JackRecorder recorder(4, 44100 * 2);
     ASSERT_TRUE(recorder.Active());
-    for (int port = 1; port <= 4; ++port)
-        ASSERT_TRUE(recorder.Connect("vantrel:out_" + std::to_string(port), port)) << port;
+    ASSERT_TRUE(OpenHeardBy(recorder, 4)) << out.GetLastError();
     ASSERT_TRUE(WriteStream(0, 22050));
     ASSERT_TRUE(out.Write(nullptr, 0));
     ASSERT_TRUE(out.Close());
     for (const int silent : {1, 2})
         for (const float v : recorder.Samples(silent))
             ASSERT_EQ(v, 0.0f) << "port " << silent;
-    const std::vector<std::int64_t> played = testing::Played(Heard(recorder, 3, 4));
+    const std::vector<std::int64_t> played = testing::Played(recorder.Frames(3, 4));
+    for (std::size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ(played[i], static_cast<std::int64_t>(i)) << "frame " << i << " of " << played.size();
     ASSERT_EQ(played.size(), 22050u);
-    EXPECT_EQ(played.front(), 0);
-    EXPECT_EQ(played.back(), 22049);
 }
 
 TEST_F(JackOut, AServerThatStopsFailsTheWritesWithoutHanging)

@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "DiscSession.h"
 #include "Ripper.h"
 #include "common/PulseServer.h"
 #include "vdrive/DiscMaker.h"
@@ -18,13 +19,7 @@ protected:
     {
         if (!server.Ready())
             GTEST_SKIP() << "no PulseAudio daemon could be started here";
-        vdrive::DiscPlan plan;
-        std::string error;
-        ASSERT_TRUE(vdrive::ParseDiscPlan("disc\ntrack length=00:03:00\n", plan, error)) << error;
-        ASSERT_TRUE(vdrive::MakeDisc(plan, dir.Path().string(), image, error)) << error;
-        ASSERT_TRUE(session.Open(image, "", error)) << error;
-        drive = session.FindDrive(session.ImageLetter(), error);
-        ASSERT_NE(drive, nullptr) << error;
+        ASSERT_NO_FATAL_FAILURE(disc.Load("disc\ntrack length=00:03:00\n"));
         for (const cli::SoundDevice& d : cli::SoundDevices())
             if (d.pcm == "pulse")
                 options.soundDevice = d.index;
@@ -32,10 +27,7 @@ protected:
     }
 
     testing::PulseServer server;
-    testing::TempDir dir;
-    std::string image;
-    cli::DriveSession session;
-    const TKsCdRom* drive = nullptr;
+    testing::DiscSession disc;
     cli::RipOptions options;
 };
 
@@ -52,19 +44,12 @@ void ExpectTheSinkHearsTheTrack(testing::PulseServer& server, cli::DriveSession&
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     recording.Stop();
 
-    std::vector<std::int64_t> heard;
-    for (const std::uint32_t frame : recording.Frames())
-        if (frame != 0)
-            heard.push_back(vdrive::CounterPosition(static_cast<std::int16_t>(frame & 0xFFFF),
-                                                    static_cast<std::int16_t>(frame >> 16)));
-    ASSERT_EQ(heard.size(), 225u * 588);
-    for (std::size_t i = 0; i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], 150 * 588 + static_cast<std::int64_t>(i)) << "sample " << i;
+    testing::ExpectTheFirstTrack(recording.Frames(), 225);
 }
 
 TEST_F(SoundPlay, TheSinkHearsTheTrackSampleForSample)
 {
-    ExpectTheSinkHearsTheTrack(server, session, *drive, options);
+    ExpectTheSinkHearsTheTrack(server, disc.session, *disc.drive, options);
 }
 
 TEST_F(SoundPlay, ThroughThePulseAudioOutputTooAndItsSinksAreListed)
@@ -74,7 +59,7 @@ TEST_F(SoundPlay, ThroughThePulseAudioOutputTooAndItsSinksAreListed)
     EXPECT_EQ(sinks[1].pcm, "test");
     options.outputKind = 1;
     options.soundDevice = sinks[1].index;
-    ExpectTheSinkHearsTheTrack(server, session, *drive, options);
+    ExpectTheSinkHearsTheTrack(server, disc.session, *disc.drive, options);
 }
 
 TEST_F(SoundPlay, ASinkThatGoesAwayMidPlayEndsThePlayWithTheError)
@@ -88,7 +73,7 @@ TEST_F(SoundPlay, ASinkThatGoesAwayMidPlayEndsThePlayWithTheError)
     std::vector<cli::RipTrackResult> results;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const bool ran = cli::RipTracks(session, *drive, options, results, error);
+    const bool ran = cli::RipTracks(disc.session, *disc.drive, options, results, error);
     unplug.join();
     ASSERT_TRUE(ran) << error;
     ASSERT_EQ(results.size(), 1u);
@@ -99,10 +84,10 @@ TEST_F(SoundPlay, ASinkThatGoesAwayMidPlayEndsThePlayWithTheError)
 
 TEST_F(SoundPlay, ADeviceThatCannotBeOpenedEndsThePlayWithItsName)
 {
-    ::setenv("PULSE_SERVER", ("unix:" + dir.File("no-daemon-here")).c_str(), 1);
+    ::setenv("PULSE_SERVER", ("unix:" + disc.dir.File("no-daemon-here")).c_str(), 1);
     std::vector<cli::RipTrackResult> results;
     std::string error;
-    ASSERT_TRUE(cli::RipTracks(session, *drive, options, results, error)) << error;
+    ASSERT_TRUE(cli::RipTracks(disc.session, *disc.drive, options, results, error)) << error;
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].ok);
     EXPECT_NE(results[0].error.find("'pulse'"), std::string::npos) << results[0].error;
@@ -114,7 +99,7 @@ TEST_F(SoundPlay, AServerThatHangsMidPlayEndsThePlayWithAnError)
     std::string error;
     bool frozen = false;
     auto play = std::async(std::launch::async, [&] {
-        return cli::RipTracks(session, *drive, options, results, error, [&](int, std::int64_t done, std::int64_t) {
+        return cli::RipTracks(disc.session, *disc.drive, options, results, error, [&](int, std::int64_t done, std::int64_t) {
             if (!frozen && done >= 300) {
                 server.Freeze();
                 frozen = true;

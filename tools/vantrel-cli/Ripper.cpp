@@ -124,6 +124,7 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
     player.DiskWriterEnable = !options.outFolder.empty();
     player.DiskWriterRootDir = options.outFolder;
     player.SetOutputMode(static_cast<std::uint8_t>(options.outputKind));
+    player.SetAsioChShift(options.asioChannelShift);
     const auto device = static_cast<std::uint32_t>(options.soundDevice);
     if (options.outputKind == 1)
         player.SetDxDevIndex(device);

@@ -28,6 +28,7 @@ struct RipOptions {
     std::string outFolder;  // empty: play through the sound device instead of writing files
     int soundDevice = 0;    // the sound device's index when playing
     int outputKind = 0;     // 0 ALSA, 1 PulseAudio, 2 the ASIO-shaped drivers (JACK)
+    int asioChannelShift = 0;  // driver channels left silent before left and right
     int track = 0;          // 0: every audio track
     RipMethods method = RipMMC;
     int readAtOnce = 25, overlaps = 5, compares = 2;
