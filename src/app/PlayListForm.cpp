@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -261,7 +264,8 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
     connect(action("UncheckAll"), &QAction::triggered, this, &TPlayListForm::UnCheckAll);
     connect(action("Duplicate"), &QAction::triggered, this, &TPlayListForm::DuplicateSelected);
     connect(action("Shuffle"), &QAction::triggered, this, &TPlayListForm::Shuffle);
-    action("Position")->setEnabled(false); // moving a track's start and end is not offered yet
+    connect(action("Position"), &QAction::triggered, this, &TPlayListForm::AdjustPosition);
+    positionDlg_ = std::make_unique<TPositionDlg>();
     connect(action("Font"), &QAction::triggered, this, [this] {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, view_->font(), this);
@@ -273,7 +277,11 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
     connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowListMenu(at); });
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPlayListForm::SortByColumn);
     connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && index.column() != 3)
+        if (!index.isValid())
+            return;
+        if (index.column() == 3)
+            AdjustPosition();
+        else
             PlaySelected();
     });
 
@@ -627,6 +635,129 @@ void TPlayListForm::SortByColumn(int column)
     sortAscending_[column] = !sortAscending_[column];
 }
 
+void TPlayListForm::AdjustPosition()
+{
+    TTrackInfo* row = Row(Selected());
+    if (!row || row == player_.GetCurrentTrack())
+        return;
+    positionDlg_->Open(*row);
+    connect(positionDlg_.get(), &QDialog::finished, this, [this] {
+        view_->viewport()->update();
+        view_->setFocus();
+    }, Qt::SingleShotConnection);
+}
+
+TPositionDlg::TPositionDlg() : TSettingsDialog("PositionDlg", "PositionDlg", "Title")
+{
+    auto* grid = new QGridLayout;
+    const auto edit = [this](const char* name, bool readOnly) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(readOnly);
+        if (!readOnly) {
+            e->installEventFilter(this);
+            connect(e, &QLineEdit::editingFinished, this, [this, e] { Take(e); });
+        }
+        return e;
+    };
+    startFrames_ = edit("FromFrames", false);
+    startMsf_ = edit("FromMsf", false);
+    endFrames_ = edit("ToFrames", false);
+    endMsf_ = edit("ToMsf", false);
+    lengthFrames_ = edit("LengthFrames", true);
+    lengthMsf_ = edit("LengthMsf", true);
+    const char* const keys[] = {"From", "To", "Length"};
+    QLineEdit* const edits[3][2] = {{startFrames_, startMsf_}, {endFrames_, endMsf_}, {lengthFrames_, lengthMsf_}};
+    for (int row = 0; row < 3; ++row) {
+        auto* label = new QLabel(this);
+        bindings_.Add("PositionDlg", keys[row], [label](const QString& t) { label->setText(t); });
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edits[row][0], row, 1);
+        grid->addWidget(edits[row][1], row, 2);
+        if (row == 2)
+            break;
+        for (int direction : {+1, -1}) {
+            auto* step = new QToolButton(this);
+            step->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+            grid->addWidget(step, row, direction > 0 ? 3 : 4);
+            connect(step, &QToolButton::clicked, this, [this, row, direction] {
+                row == 0 ? position_->StepStart(direction) : position_->StepEnd(direction);
+                Refresh();
+            });
+        }
+    }
+    static_cast<QVBoxLayout*>(layout())->insertLayout(0, grid);
+}
+
+TPositionDlg::~TPositionDlg() = default;
+
+void TPositionDlg::Open(TTrackInfo& row)
+{
+    row_ = &row;
+    position_ = std::make_unique<TTrackPosition>(AddressToFrames(row.StartAddress), AddressToFrames(row.EndAddress),
+                                                 AddressToFrames(row.RangeStart), AddressToFrames(row.RangeEnd));
+    Refresh();
+    open();
+}
+
+void TPositionDlg::Refresh()
+{
+    const auto show = [](QLineEdit* frames, QLineEdit* msf, std::int64_t value) {
+        frames->setText(QString::fromStdString(TTrackPosition::FramesText(value)));
+        msf->setText(QString::fromStdString(TTrackPosition::MsfText(value)));
+    };
+    show(startFrames_, startMsf_, position_->Start());
+    show(endFrames_, endMsf_, position_->End());
+    show(lengthFrames_, lengthMsf_, position_->Length());
+}
+
+void TPositionDlg::Take(QLineEdit* edit)
+{
+    if (!position_)
+        return;
+    const std::string text = edit->text().toStdString();
+    if (edit == startFrames_)
+        position_->SetStart(TTrackPosition::ParseFrames(text, position_->Start()));
+    else if (edit == startMsf_)
+        position_->SetStart(TTrackPosition::ParseMsf(text));
+    else if (edit == endFrames_)
+        position_->SetEnd(TTrackPosition::ParseFrames(text, position_->End()));
+    else if (edit == endMsf_)
+        position_->SetEnd(TTrackPosition::ParseMsf(text));
+    Refresh();
+}
+
+// Up and Down in an edit step its value as the buttons do.
+bool TPositionDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && position_) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const int direction = key == Qt::Key_Up ? 1 : -1;
+            if (watched == startFrames_ || watched == startMsf_)
+                position_->StepStart(direction);
+            else
+                position_->StepEnd(direction);
+            Refresh();
+            return true;
+        }
+    }
+    return TSettingsDialog::eventFilter(watched, event);
+}
+
+void TPositionDlg::accept()
+{
+    for (QLineEdit* edit : {startFrames_, startMsf_, endFrames_, endMsf_})
+        if (edit->isModified())
+            Take(edit);
+    if (row_ && position_) {
+        row_->StartAddress = FramesToCdAddress(position_->Start());
+        row_->EndAddress = FramesToCdAddress(position_->End());
+        row_->Invalidate();
+    }
+    TSettingsDialog::accept();
+}
+
 void TPlayListForm::PlaySelected()
 {
     const int row = Selected();
@@ -652,7 +783,7 @@ void TPlayListForm::ShowListMenu(const QPoint& at)
         Select(index.row());
     for (const char* name : {"Duplicate", "Position"})
         if (QAction* a = findChild<QAction*>(QString::fromLatin1(name)))
-            a->setEnabled(index.isValid() && std::strcmp(name, "Duplicate") == 0);
+            a->setEnabled(index.isValid());
     listMenu_->popup(view_->viewport()->mapToGlobal(at));
 }
 

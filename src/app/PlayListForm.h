@@ -14,7 +14,9 @@
 
 #include "app/AppWindows.h"
 #include "app/PlayOrder.h"
+#include "app/TrackPosition.h"
 
+class QLineEdit;
 class QMenu;
 class QTableView;
 class QToolBar;
@@ -66,6 +68,30 @@ private:
     std::vector<Row> rows_;
 };
 
+// The track position dialog: a row's start and end as frames and as minutes:seconds:frames,
+// each with a button up and down; OK writes them into the row, Cancel leaves it.
+class TPositionDlg : public TSettingsDialog {
+    Q_OBJECT
+public:
+    TPositionDlg();
+    ~TPositionDlg() override;
+    // Shows the row's start and end; accepting writes them back.
+    void Open(TTrackInfo& row);
+    TTrackPosition& Position() { return *position_; }
+
+protected:
+    void accept() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Refresh();
+    void Take(QLineEdit* edit);
+
+    TTrackInfo* row_ = nullptr;
+    std::unique_ptr<TTrackPosition> position_;
+    QLineEdit *startFrames_, *startMsf_, *endFrames_, *endMsf_, *lengthFrames_, *lengthMsf_;
+};
+
 class TPlayListForm : public TToolWindow {
     Q_OBJECT
 public:
@@ -101,6 +127,10 @@ public:
     void Select(int row);
     QTableView& View() const { return *view_; }
     QToolButton* DriveButton(const std::string& drive) const;
+
+    // Opens the track position dialog for the selected row, unless the player plays it.
+    void AdjustPosition();
+    TPositionDlg& PositionDlg() { return *positionDlg_; }
 
     void CheckAll();
     void UnCheckAll();
@@ -143,6 +173,7 @@ private:
     bool sortAscending_[TTrackListModel::kColumns] = {true, true, true, true, true, true};
     int dragRow_ = -1;
     std::mt19937 random_;
+    std::unique_ptr<TPositionDlg> positionDlg_;
 };
 
 } // namespace vantrel

@@ -156,7 +156,8 @@ TEST_F(AppFixture, ClosingWritesBothFilesWithTheWindowsAsTheyWere)
     EXPECT_NE(ini.find("[Playback]\r\nMode=2\r\nRepeat=True\r\nReverse=False\r\nStereo=1\r\n"), std::string::npos);
     EXPECT_NE(ini.find("[ListForm]\r\nTop=40\r\nLeft=50\r\n"), std::string::npos);
     const std::string drives = testing::TempDir::Read(paths.driveIni);
-    EXPECT_NE(drives.find("[" + session.ImageLetter() + "]\r\nPlayMode=1\r\n"), std::string::npos) << drives;
+    // The emulated drive had no section: it played by digital extraction, and says so now.
+    EXPECT_NE(drives.find("[" + session.ImageLetter() + "]\r\nPlayMode=3\r\n"), std::string::npos) << drives;
 }
 
 // Every WAV file under folder, by name.

@@ -160,3 +160,43 @@ TEST(PlayOrderTest, AutoPlayTakesTheInsertedDrivesRow)
 
 } // namespace
 } // namespace vantrel
+
+#include "app/TrackPosition.h"
+
+namespace vantrel {
+namespace {
+
+TEST(TrackPositionTest, StartAndEndStayWithinTheLimitsAndNeverCross)
+{
+    // A row from 00:10:00 to 00:40:00 that may move between 00:02:00 and 01:00:00.
+    TTrackPosition p(750, 3000, 150, 4500);
+    p.SetEnd(600);
+    EXPECT_EQ(p.End(), 750) << "an end before the start becomes the start";
+    p.SetEnd(3000);
+    p.SetStart(TTrackPosition::ParseMsf("99:59:74"));
+    EXPECT_EQ(p.Start(), 3000) << "a start past the end becomes the end";
+    p.SetStart(0);
+    EXPECT_EQ(p.Start(), 150);
+    p.StepStart(-1);
+    EXPECT_EQ(p.Start(), 150);
+    p.SetEnd(4500);
+    p.StepEnd(+1);
+    EXPECT_EQ(p.End(), 4500);
+    p.StepEnd(-1);
+    EXPECT_EQ(p.End(), 4499);
+    EXPECT_EQ(p.Length(), 4349);
+}
+
+TEST(TrackPositionTest, TextsAreReadAtTheirPlacesAndWrittenWithLeadingZeros)
+{
+    EXPECT_EQ(TTrackPosition::ParseMsf("01:02:03"), 4500 + 150 + 3);
+    EXPECT_EQ(TTrackPosition::ParseMsf("00:75:99"), 59 * 75 + 74) << "seconds and frames are capped";
+    EXPECT_EQ(TTrackPosition::ParseMsf("0"), 0);
+    EXPECT_EQ(TTrackPosition::ParseFrames("0001234", 7), 1234);
+    EXPECT_EQ(TTrackPosition::ParseFrames("12a", 7), 7) << "not a number keeps the old value";
+    EXPECT_EQ(TTrackPosition::FramesText(1234), "0001234");
+    EXPECT_EQ(TTrackPosition::MsfText(4500 + 150 + 3), "01:02:03");
+}
+
+} // namespace
+} // namespace vantrel
