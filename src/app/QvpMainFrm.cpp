@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,9 +15,11 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/DisplayPanel.h"
+#include "app/QtValues.h"
 
 #include <filesystem>
 #include <random>
@@ -97,15 +100,6 @@ QIcon ToolIcon(Shape shape, const QColor& color)
     return QIcon(pixmap);
 }
 
-std::int32_t ColorRef(const QColor& c)
-{
-    return c.red() + 256 * c.green() + 65536 * c.blue();
-}
-QColor FromColorRef(std::int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 TSystemColors DesktopColors()
 {
     const QPalette p = QApplication::palette();
@@ -140,9 +134,16 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
     BuildDriveMenu();
     BuildLanguageMenu();
     CheckEffects();
-    if (QFileInfo::exists(QString::fromStdString(paths_.exeDir + "/manual/index.html")) == false) {
-        Action("HelpHelp")->setEnabled(false);
-        Action("HelpKey")->setEnabled(false);
+    // The manual beside the program (or in the installed share folder) opens in the
+    // desktop's viewer: its contents, or its index of keywords.
+    const QString manual = QString::fromStdString(paths_.shareDir + "/manual/index.html");
+    for (const auto& [key, anchor] : {std::pair{"HelpHelp", ""}, std::pair{"HelpKey", "keywords"}}) {
+        Action(key)->setEnabled(QFileInfo::exists(manual));
+        connect(Action(key), &QAction::triggered, this, [manual, anchor = QString::fromUtf8(anchor)] {
+            QUrl url = QUrl::fromLocalFile(manual);
+            url.setFragment(anchor.isEmpty() ? QString() : anchor);
+            QDesktopServices::openUrl(url);
+        });
     }
     if (settings_.TrayAtRun || settings_.TrayAlways) {
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -476,11 +477,49 @@ void TQvpMainFrm::BuildToolBar()
     for (const char* key : {"PlayPrev", "PlayPlay", "PlayPause", "PlayStop", "PlayNext", "Eject"})
         bar->addAction(Action(key));
     bar->addSeparator();
+    toolBar_ = bar;
+    AssignToolButtons();
+}
+
+void TQvpMainFrm::AssignToolButtons()
+{
     // The three configurable buttons: 0 hide to tray, 1 track list, 2 equalizer, 3 lyrics,
-    // 4 speed, 5 CD+G window.
+    // 4 speed, 5 CD+G window; any other value the track list.
     static const char* const kFunctions[] = {"FileHide", "FileList", "FileEqalizer", "FileLyrics", "FileSpeed", "FileCdg"};
-    for (std::int64_t function : {settings_.Btn1, settings_.Btn2, settings_.Btn3})
-        bar->addAction(Action(kFunctions[function >= 0 && function <= 5 ? function : 1]));
+    for (QAction* action : toolButtons_)
+        toolBar_->removeAction(action);
+    toolButtons_.clear();
+    for (std::int64_t function : {settings_.Btn1, settings_.Btn2, settings_.Btn3}) {
+        toolButtons_.push_back(Action(kFunctions[function >= 0 && function <= 5 ? function : 1]));
+        toolBar_->addAction(toolButtons_.back());
+    }
+}
+
+void TQvpMainFrm::SetStayOnTop(bool on)
+{
+    if (on == windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(place);
+    setVisible(shown);
+}
+
+void TQvpMainFrm::AdjustTray()
+{
+    const bool wanted = settings_.TrayAlways || !isVisible();
+    if (wanted && !tray_ && QSystemTrayIcon::isSystemTrayAvailable())
+        tray_ = new QSystemTrayIcon(windowIcon(), this);
+    if (tray_)
+        tray_->setVisible(wanted);
+}
+
+void TQvpMainFrm::SetWindows(TAppWindows* windows)
+{
+    windows_ = windows;
+    if (windows_)
+        windows_->SetMainForm(*this);
 }
 
 void TQvpMainFrm::BuildPanel()
@@ -508,14 +547,7 @@ void TQvpMainFrm::ApplyPanelSettings()
 {
     panel_->SetColors(FromColorRef(settings_.BgColor), FromColorRef(settings_.EnableColor),
                       FromColorRef(settings_.DisableColor));
-    const TFontSetting& f = settings_.TitleFont;
-    QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
-    font.setPointSize(static_cast<int>(f.Size > 0 ? f.Size : 12));
-    font.setBold(f.IsBold);
-    font.setItalic(f.IsItalic);
-    font.setUnderline(f.IsUnderline);
-    font.setStrikeOut(f.IsStrikeOut);
-    panel_->SetTitleFont(font, FromColorRef(f.Color));
+    panel_->SetTitleFont(ToQFont(settings_.TitleFont), FromColorRef(settings_.TitleFont.Color));
     panel_->SetBackgroundPath(QString::fromStdString(settings_.BgBitMap));
     panel_->SetShowEmphasis(settings_.DeEmph);
     panel_->RedrawPanel();
@@ -584,11 +616,8 @@ void TQvpMainFrm::DeferredStartup()
         for (std::size_t i = 0; i < settings_.SelectedDrives.size(); i += 2)
             windows_->PlayListForm->AddDrive(settings_.SelectedDrives.substr(i, 2));
     }
-    if (settings_.StayOnTop) {
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        setVisible(shown);
-    }
+    if (settings_.StayOnTop)
+        SetStayOnTop(true);
 }
 
 void TQvpMainFrm::closeEvent(QCloseEvent* event)

@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QSystemTrayIcon;
+class QToolBar;
 
 namespace vantrel {
 
@@ -44,7 +45,7 @@ public:
     ~TQvpMainFrm() override;
 
     // The other windows, once the application has created them.
-    void SetWindows(TAppWindows* windows) { windows_ = windows; }
+    void SetWindows(TAppWindows* windows);
 
     void ApplyLanguage(const TLanguageTexts& texts) override;
     const TLangBindings& LanguageBindings() const override { return bindings_; }
@@ -61,6 +62,18 @@ public:
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }
     TDisplayPanel& Panel() const { return *panel_; }
+
+    // For the settings dialogs: the settings they edit (written at exit), where the
+    // program lives, and the parts of the window their values change.
+    TMainSettings& EditSettings() { return settings_; }
+    const TAppPaths& Paths() const { return paths_; }
+    void RedrawPanel() { ApplyPanelSettings(); }
+    // The three configurable tool buttons from "Btn1" .. "Btn3".
+    void AssignToolButtons();
+    // Topmost or not, without moving or sizing.
+    void SetStayOnTop(bool on);
+    // The tray icon shown when "Always" asks for it or the window is hidden.
+    void AdjustTray();
 
 signals:
     // A row of the track list has started to play.
@@ -115,6 +128,8 @@ private:
     TDisplayPanel* panel_ = nullptr;
     QSlider* seekBar_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::vector<QAction*> toolButtons_; // the three configurable ones
     std::vector<int> roundPlayed_; // rows played in this random round
     std::mt19937 random_{static_cast<std::mt19937::result_type>(std::time(nullptr))};
     bool seekDragging_ = false;

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,12 +45,24 @@ std::set<QString> TextsOf(QWidget& w)
         texts.insert(m->title());
     for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
         texts.insert(b->text());
-    for (QLabel* l : w.findChildren<QLabel*>())
+    for (QLabel* l : w.findChildren<QLabel*>()) {
         texts.insert(l->text());
+        texts.insert(QString(l->text()).replace(QLatin1Char('\n'), QLatin1String("\\n"))); // as the table writes it
+    }
+    for (QGroupBox* g : w.findChildren<QGroupBox*>())
+        texts.insert(g->title().trimmed());
+    for (QComboBox* c : w.findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i)
+            texts.insert(c->itemText(i));
     for (QWidget* c : w.findChildren<QWidget*>())
         texts.insert(c->toolTip());
     return texts;
 }
+
+// Texts a window shows only when it has something to say: the editor's failed save, the
+// identifier dialog without a track (their own tests show them).
+const std::set<std::pair<std::string, std::string>> kShownOnDemand = {{"EditForm", "SaveFailed"},
+                                                                      {"DiscInfoDlg", "NoTrack"}};
 
 // The program's folder (language files), its settings folder and a demo disc.
 class AppFixture : public ::testing::Test {
@@ -101,7 +115,7 @@ protected:
         for (const auto& [widget, lang] : AllWindows()) {
             const auto shown = TextsOf(*widget);
             for (const auto& b : lang->LanguageBindings().Bindings())
-                EXPECT_TRUE(shown.count(Caption(texts, b.section, b.key)))
+                EXPECT_TRUE(shown.count(Caption(texts, b.section, b.key)) || kShownOnDemand.count({b.section, b.key}))
                     << widget->objectName().toStdString() << ": " << b.section << "/" << b.key << " = "
                     << texts.Display(b.section, b.key);
         }
