@@ -129,3 +129,21 @@ TEST(DesktopEntry, ExecQuotesAwkwardPaths)
 
 } // namespace
 } // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(DesktopEntry, TheShippedFilesAreValidAndClaimWhatTheAssociationWrites)
+{
+    const std::string share = APP_SHARE_DIR;
+    EXPECT_EQ(Shell("desktop-file-validate '" + share + "/vantrel.desktop'"), "");
+    const std::string entry = testing::TempDir::Read(share + "/vantrel.desktop");
+    EXPECT_NE(entry.find("\nMimeType=x-content/audio-cdda;application/x-cda;\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nIcon=vantrel\n"), std::string::npos);
+    EXPECT_EQ(testing::TempDir::Read(share + "/vantrel-cda.xml"), CdaMimePackageText());
+    EXPECT_TRUE(std::filesystem::exists(share + "/vantrel.svg"));
+    EXPECT_NE(testing::TempDir::Read(share + "/manual/index.html").find("id=\"keywords\""), std::string::npos);
+}
+
+} // namespace
+} // namespace vantrel
