@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -79,6 +80,16 @@ protected:
     }
     // The controls' layout, above the buttons.
     void SetBody(QLayout* body) { static_cast<QVBoxLayout*>(layout())->insertLayout(0, body); }
+    // The narrowest the window may be, and wider when its texts need more.
+    void SetDesignWidth(int width) { designWidth_ = width; }
+    void showEvent(QShowEvent* event) override
+    {
+        if (designWidth_ > 0) {
+            setMinimumWidth(0);
+            setMinimumWidth(std::max(designWidth_, minimumSizeHint().width()));
+        }
+        TSettingsDialog::showEvent(event);
+    }
     void AddApplyButton()
     {
         QAbstractButton* apply = buttons_->addButton(QDialogButtonBox::Apply);
@@ -101,6 +112,9 @@ protected:
     }
 
     TQvpMainFrm* main_ = nullptr;
+
+private:
+    int designWidth_ = 0;
 };
 
 // The track list: the audio tracks of the discs loaded from drives, in list order. The

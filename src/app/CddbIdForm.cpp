@@ -24,7 +24,7 @@ TCddbIdForm::TCddbIdForm(TKsCdPlayer& player) : TMainFormDialog("DiscIdDlg", kSe
     body->addRow(Named(new QLabel(this), "CddbIdLbl", kSection, "DiscId"), CddbIdEdit);
     bindings_.Add(kSection, "NoTrack", [this](const QString& t) { noTrack_ = t; });
     SetBody(body);
-    setMinimumWidth(260);
+    SetDesignWidth(260);
 }
 
 void TCddbIdForm::showEvent(QShowEvent* event)

@@ -44,7 +44,7 @@ TDatabaseSettingDlg::TDatabaseSettingDlg() : TMainFormDialog("CddbSetDlg", kSect
     body->addWidget(SaveToCk, 5, 0, 1, 2);
     SetBody(body);
     connect(CdtextEanbledCk, &QCheckBox::toggled, CdText2ndLngCk, &QWidget::setEnabled);
-    setMinimumWidth(380);
+    SetDesignWidth(380);
 }
 
 void TDatabaseSettingDlg::showEvent(QShowEvent* event)

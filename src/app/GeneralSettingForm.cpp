@@ -93,7 +93,7 @@ TGeneralSettingForm::TGeneralSettingForm() : TMainFormDialog("GenSetDlg", kSecti
     FolderEdit = folderRow(writerLayout, 1, "WavPathLbl", "Folder", "FolderEdit", "WavBrowseBtn", "BrowseBtn2", "DirDlgMsg");
     body->addWidget(writer);
     SetBody(body);
-    setMinimumWidth(350);
+    SetDesignWidth(350);
 }
 
 std::string TGeneralSettingForm::Program() const

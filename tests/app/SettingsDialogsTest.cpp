@@ -173,6 +173,8 @@ TEST_F(Dialogs, NormalizerHandsItsValuesToThePlayerOnApplyAndOk)
     TNormSettingForm& dialog = *windows->NormSetDlg;
     main->Player().SetNormParams(true, 50, 10, 20, 30, 200, 100, true, 75);
     dialog.show();
+    EXPECT_TRUE(dialog.isModal()) << "modal while \"ModalDialog\" is on";
+    EXPECT_TRUE(Control<QSpinBox>(dialog, "MaxCompEdit")->isEnabled());
     struct Row {
         const char* control;
         int value;
@@ -216,27 +218,25 @@ TEST_F(Dialogs, PanelDesignAppliesToTheMainWindow)
     Start();
     TPanelSettingForm& dialog = *windows->DesignDlg;
     S().CustomColors = {"ColorA=00E5AC", "ColorC=123456"};
+    // The same changes, cancelled and then applied.
+    const auto change = [&] {
+        Control<QComboBox>(dialog, "Btn1Cmb")->setCurrentIndex(4);
+        Control<QComboBox>(dialog, "Btn3Cmb")->setCurrentIndex(5);
+        Control<QCheckBox>(dialog, "VolCk")->setChecked(true);
+        Control<QCheckBox>(dialog, "EmphCk")->setChecked(false);
+        Control<QCheckBox>(dialog, "StayTopCk")->setChecked(true);
+        dialog.Pending().bgColor = 0x102030;
+        dialog.Pending().titleFont.Color = 0x0000FF;
+    };
     dialog.show();
-    Control<QComboBox>(dialog, "Btn1Cmb")->setCurrentIndex(4);
-    Control<QComboBox>(dialog, "Btn3Cmb")->setCurrentIndex(5);
-    Control<QCheckBox>(dialog, "VolCk")->setChecked(true);
-    Control<QCheckBox>(dialog, "EmphCk")->setChecked(false);
-    Control<QCheckBox>(dialog, "StayTopCk")->setChecked(true);
-    dialog.Pending().bgColor = 0x102030;
-    dialog.Pending().titleFont.Color = 0x0000FF;
+    change();
     Press(dialog, QDialogButtonBox::Cancel);
     EXPECT_EQ(S().Btn1, 1) << "Cancel changes nothing";
     EXPECT_NE(S().BgColor, 0x102030);
 
     dialog.show();
     EXPECT_EQ(CustomColorList(), (std::vector<std::string>{"ColorA=00E5AC", "ColorC=123456"}));
-    Control<QComboBox>(dialog, "Btn1Cmb")->setCurrentIndex(4);
-    Control<QComboBox>(dialog, "Btn3Cmb")->setCurrentIndex(5);
-    Control<QCheckBox>(dialog, "VolCk")->setChecked(true);
-    Control<QCheckBox>(dialog, "EmphCk")->setChecked(false);
-    Control<QCheckBox>(dialog, "StayTopCk")->setChecked(true);
-    dialog.Pending().bgColor = 0x102030;
-    dialog.Pending().titleFont.Color = 0x0000FF;
+    change();
     dialog.Pending().bgBitmap = "/pictures/bg.bmp";
     Press(dialog, QDialogButtonBox::Apply);
     EXPECT_TRUE(dialog.isVisible());
@@ -384,6 +384,7 @@ TEST_F(Dialogs, EveryDialogInEnglishAndJapanese)
     Start();
     S().DiscsTxt = dir.File("conf/discs.txt");
     ASSERT_TRUE(windows->EditForm->SetDrive(session.ImageLetter()));
+    main->Player().SetNormParams(true, 50, 50, 33, 0, 180, 100, false, 75); // its controls shown
     const std::vector<QDialog*> dialogs = {windows->EditForm.get(),  windows->GenSetDlg.get(), windows->NormSetDlg.get(),
                                            windows->DesignDlg.get(), windows->CddbSetDlg.get(), windows->DiscIdDlg.get(),
                                            windows->AboutDlg.get()};
