@@ -254,7 +254,8 @@ bool TDesktopAssociation::IsAssociated(std::string_view type) const
         return false;
     // The entry must start this very program and claim the type.
     bool starts = false, claims = false;
-    for (std::string_view line : SplitLines(ReadAll(DesktopEntryPath()))) {
+    const std::string entry = ReadAll(DesktopEntryPath());
+    for (std::string_view line : SplitLines(entry)) {
         line = Trim(line);
         starts = starts || line == "Exec=" + DesktopExecLine(program_);
         if (line.starts_with("MimeType="))

@@ -20,6 +20,10 @@ public:
     std::function<void()> OnOutputFormat;
     // The executable the desktop associations start.
     std::string Program() const;
+    // The WAV writer's format (0 .. 5) and extensible flag as the output dialog edits them
+    // until OK hands them to the player.
+    std::int32_t& PendingWavFormat() { return pendingFormat_; }
+    bool& PendingWavExtensible() { return pendingExtensible_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
