@@ -43,13 +43,6 @@ TSettingsDialog::TSettingsDialog(std::string objectName, std::string section, st
 }
 
 
-TAboutDlg::TAboutDlg() : TSettingsDialog("AboutDlg", "MainForm", "HelpAbout", true)
-{
-    auto* name = new QLabel(QStringLiteral("Vantrel CD Player " VANTREL_VERSION), this);
-    name->setObjectName(QStringLiteral("ProductName"));
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, name);
-}
-
 TAppWindows::TAppWindows() = default;
 TAppWindows::~TAppWindows() = default;
 
@@ -60,17 +53,29 @@ void TAppWindows::Create(TKsCdPlayer& player)
     EqForm = std::make_unique<TToolWindow>("EqForm", "EqForm", "Title");
     SpeedDlg = std::make_unique<TToolWindow>("SpeedDlg", "SpeedDlg", "Title");
     CdgForm = std::make_unique<TToolWindow>("CdgForm", "MainForm", "FileCdg");
-    EditForm = std::make_unique<TSettingsDialog>("EditForm", "EditForm", "Title");
+    EditForm = std::make_unique<TEditForm>(player);
     LyrSetDlg = std::make_unique<TLyricsSettingForm>(*LyricsForm);
     LyrDesignDlg = std::make_unique<TLyricsOptionForm>(*LyricsForm);
-    GenSetDlg = std::make_unique<TSettingsDialog>("GenSetDlg", "GenSetDlg", "Title");
-    AboutDlg = std::make_unique<TAboutDlg>();
-    DiscIdDlg = std::make_unique<TSettingsDialog>("DiscIdDlg", "DiscInfoDlg", "Title");
-    DesignDlg = std::make_unique<TSettingsDialog>("DesignDlg", "DesignDlg", "Title");
+    GenSetDlg = std::make_unique<TGeneralSettingForm>();
+    GenSetDlg->OnOutputFormat = [this] { OutSetDlg->exec(); };
+    AboutDlg = std::make_unique<TAboutBox>();
+    DiscIdDlg = std::make_unique<TCddbIdForm>(player);
+    DesignDlg = std::make_unique<TPanelSettingForm>();
     PlaySetDlg = std::make_unique<TSettingsDialog>("PlaySetDlg", "PlaySetDlg", "TitleEasy");
-    NormSetDlg = std::make_unique<TSettingsDialog>("NormSetDlg", "NormSetDlg", "Title");
-    CddbSetDlg = std::make_unique<TSettingsDialog>("CddbSetDlg", "CddbSetDlg", "Title");
+    NormSetDlg = std::make_unique<TNormSettingForm>();
+    CddbSetDlg = std::make_unique<TDatabaseSettingDlg>();
     OutSetDlg = std::make_unique<TSettingsDialog>("OutSetDlg", "OutSetDlg", "Title");
+}
+
+void TAppWindows::SetMainForm(TQvpMainFrm& main)
+{
+    EditForm->SetMainForm(main);
+    GenSetDlg->SetMainForm(main);
+    AboutDlg->SetMainForm(main);
+    DiscIdDlg->SetMainForm(main);
+    DesignDlg->SetMainForm(main);
+    NormSetDlg->SetMainForm(main);
+    CddbSetDlg->SetMainForm(main);
 }
 
 std::vector<ILangWindow*> TAppWindows::InLanguageOrder() const

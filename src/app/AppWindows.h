@@ -4,18 +4,25 @@
 // each has its caption and buttons from the language table.
 #pragma once
 
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/LangBinding.h"
 #include "app/MainSettings.h"
 #include "drive/TrackInfo.h"
 
-class QDialogButtonBox;
 
 namespace vantrel {
 
@@ -24,6 +31,14 @@ class TPlayListForm;
 class TLyricsDisplayer;
 class TLyricsSettingForm;
 class TLyricsOptionForm;
+class TQvpMainFrm;
+class TEditForm;
+class TGeneralSettingForm;
+class TAboutBox;
+class TCddbIdForm;
+class TPanelSettingForm;
+class TNormSettingForm;
+class TDatabaseSettingDlg;
 
 // A tool window: a top-level window with a title from the language table.
 class TToolWindow : public QWidget, public ILangWindow {
@@ -51,29 +66,86 @@ protected:
     QDialogButtonBox* buttons_ = nullptr;
 };
 
-class TAboutDlg : public TSettingsDialog {
-    Q_OBJECT
+// A settings dialog that edits values of the main window and its player: it reaches them
+// through the main window once the windows are connected, lays its controls out above
+// the buttons, and applies on OK (and on Apply where it has that button).
+class TMainFormDialog : public TSettingsDialog {
 public:
-    TAboutDlg();
+    using TSettingsDialog::TSettingsDialog;
+    void SetMainForm(TQvpMainFrm& main) { main_ = &main; }
+
+protected:
+    // What OK and Apply do.
+    virtual void Apply() {}
+    void accept() override
+    {
+        Apply();
+        QDialog::accept();
+    }
+    // The controls' layout, above the buttons.
+    void SetBody(QLayout* body) { static_cast<QVBoxLayout*>(layout())->insertLayout(0, body); }
+    // The narrowest the window may be, and wider when its texts need more.
+    void SetDesignWidth(int width) { designWidth_ = width; }
+    void showEvent(QShowEvent* event) override
+    {
+        if (designWidth_ > 0) {
+            setMinimumWidth(0);
+            setMinimumWidth(std::max(designWidth_, minimumSizeHint().width()));
+        }
+        TSettingsDialog::showEvent(event);
+    }
+    void AddApplyButton()
+    {
+        QAbstractButton* apply = buttons_->addButton(QDialogButtonBox::Apply);
+        bindings_.Add("General", "ApplyBtn", [apply](const QString& t) { apply->setText(t); });
+        connect(apply, &QAbstractButton::clicked, this, [this] { Apply(); });
+    }
+    // The widget, named, with its caption from the language table (a group's with a blank
+    // on either side).
+    template <class W> W* Named(W* widget, const char* name, const char* section = nullptr, const char* key = nullptr)
+    {
+        widget->setObjectName(QString::fromUtf8(name));
+        if constexpr (std::is_base_of_v<QGroupBox, W>) {
+            if (key)
+                bindings_.Add(section, key, [widget](const QString& t) { widget->setTitle(QLatin1Char(' ') + t + QLatin1Char(' ')); });
+        } else if constexpr (requires { widget->setText(QString()); }) {
+            if (key)
+                bindings_.Add(section, key, [widget](const QString& t) { widget->setText(t); });
+        }
+        return widget;
+    }
+
+    TQvpMainFrm* main_ = nullptr;
+
+private:
+    int designWidth_ = 0;
 };
+
 
 // Every window but the main one, in the order they are created.
 struct TAppWindows {
     std::unique_ptr<TPlayListForm> PlayListForm;
     std::unique_ptr<TLyricsDisplayer> LyricsForm;
     std::unique_ptr<TToolWindow> EqForm, SpeedDlg, CdgForm;
-    std::unique_ptr<TSettingsDialog> EditForm;
+    std::unique_ptr<TEditForm> EditForm;
     std::unique_ptr<TLyricsSettingForm> LyrSetDlg;
     std::unique_ptr<TLyricsOptionForm> LyrDesignDlg;
-    std::unique_ptr<TSettingsDialog> GenSetDlg;
-    std::unique_ptr<TAboutDlg> AboutDlg;
-    std::unique_ptr<TSettingsDialog> DiscIdDlg, DesignDlg, PlaySetDlg, NormSetDlg, CddbSetDlg, OutSetDlg;
+    std::unique_ptr<TGeneralSettingForm> GenSetDlg;
+    std::unique_ptr<TAboutBox> AboutDlg;
+    std::unique_ptr<TCddbIdForm> DiscIdDlg;
+    std::unique_ptr<TPanelSettingForm> DesignDlg;
+    std::unique_ptr<TSettingsDialog> PlaySetDlg;
+    std::unique_ptr<TNormSettingForm> NormSetDlg;
+    std::unique_ptr<TDatabaseSettingDlg> CddbSetDlg;
+    std::unique_ptr<TSettingsDialog> OutSetDlg;
 
     TAppWindows();
     ~TAppWindows(); // where every window's type is complete
 
     // Creates them in the order of start-up.
     void Create(TKsCdPlayer& player);
+    // The windows that edit the main window's values reach it from now on.
+    void SetMainForm(TQvpMainFrm& main);
     // In the order a language change reaches them (after the main window).
     std::vector<ILangWindow*> InLanguageOrder() const;
     std::vector<QWidget*> All() const;
@@ -87,3 +159,12 @@ struct TAppWindows {
 };
 
 } // namespace vantrel
+
+// The dialogs with their own classes, complete wherever the windows are used.
+#include "app/AboutBox.h"
+#include "app/CddbIdForm.h"
+#include "app/DatabaseSettingDlg.h"
+#include "app/EditForm.h"
+#include "app/GeneralSettingForm.h"
+#include "app/NormSettingForm.h"
+#include "app/PanelSettingForm.h"

@@ -13,10 +13,10 @@ QFont ToQFont(const TInterfaceFont& f)
     return font;
 }
 
-QFont ToQFont(const TFontSetting& f)
+QFont ToQFont(const TFontSetting& f, int defaultSize)
 {
     QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
-    font.setPointSize(static_cast<int>(f.Size > 0 && f.Size < 1000 ? f.Size : 12));
+    font.setPointSize(static_cast<int>(f.Size > 0 && f.Size < 1000 ? f.Size : defaultSize));
     font.setBold(f.IsBold);
     font.setItalic(f.IsItalic);
     font.setUnderline(f.IsUnderline);

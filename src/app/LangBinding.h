@@ -20,7 +20,7 @@ namespace vantrel {
 // The interface font as Qt draws it.
 QFont ToQFont(const TInterfaceFont& font);
 // A font of the settings as Qt draws it (its size 12 points when not positive).
-QFont ToQFont(const TFontSetting& font);
+QFont ToQFont(const TFontSetting& font, int defaultSize = 12);
 // Colours as the settings keep them (0x00BBGGRR) and back.
 QColor FromColorRef(std::int32_t color);
 std::int32_t ColorRef(const QColor& color);

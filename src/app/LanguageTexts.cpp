@@ -143,6 +143,7 @@ constexpr TLanguageKey kTable[] = {
     {"EditForm", "TrkArtist", "Artist:"},
     {"EditForm", "Save", "&Save"},
     {"EditForm", "Close", "&Close"},
+    {"EditForm", "SaveFailed", "The disc information could not be saved; the file was left as it was."},
     {"GenSetDlg", "Title", "General Settings"},
     {"GenSetDlg", "TrayAlways", "Put an icon in the task tray always"},
     {"GenSetDlg", "TrayAtRun", "Start program in task tray mode"},
@@ -168,6 +169,8 @@ constexpr TLanguageKey kTable[] = {
     {"GenSetDlg", "DirDlgMsg", "Select a folder for output.wav files"},
     {"GenSetDlg", "FormatBtn", "&Format"},
     {"CddbSetDlg", "Title", "Database Settings"},
+    {"CddbSetDlg", "Path", "Database file:"},
+    {"CddbSetDlg", "WinampPath", "Winamp database:"},
     {"CddbSetDlg", "CdText", "CD-TEXT"},
     {"CddbSetDlg", "TextEnable", "Read CD-TEXT information"},
     {"CddbSetDlg", "Text2ndLng", "Give priority to the 2nd language"},
@@ -296,6 +299,8 @@ constexpr TLanguageKey kTable[] = {
     {"DiscInfoDlg", "NoTrack", "No track playing"},
     {"DiscInfoDlg", "DiscId", "FreedbID:"},
     {"DiscInfoDlg", "DiscNo", "CD#:"},
+    {"AboutDlg", "Title", "About Vantrel CD Player"},
+    {"AboutDlg", "Msg", "Vantrel CD Player plays audio CDs and disc images.\\nThe Help menu opens the manual of every window."},
     {"PositionDlg", "Title", "Track Position"},
     {"PositionDlg", "From", "From"},
     {"PositionDlg", "To", "To"},
@@ -329,8 +334,8 @@ public:
     Iconv& operator=(const Iconv&) = delete;
     bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // The whole text converted; an unconvertible byte becomes U+FFFD and is skipped.
-    std::string Convert(std::string_view in) const
+    // The whole text converted; an unconvertible byte is skipped and replaced by bad.
+    std::string Convert(std::string_view in, std::string_view bad = "\xEF\xBF\xBD") const
     {
         std::string out;
         std::array<char, 1024> chunk;
@@ -342,7 +347,7 @@ public:
             const std::size_t r = ::iconv(cd_, &src, &left, &dst, &room);
             out.append(chunk.data(), static_cast<std::size_t>(dst - chunk.data()));
             if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                out.append("\xEF\xBF\xBD");
+                out.append(bad);
                 ++src;
                 --left;
             }
@@ -485,6 +490,16 @@ std::string DecodeForDisplay(std::string_view bytes, int charset)
         return std::string(bytes);
     const Iconv cp1252("UTF-8", "CP1252");
     return cp1252.Valid() ? cp1252.Convert(bytes) : std::string(bytes);
+}
+
+std::string EncodeFromDisplay(std::string_view utf8, int charset)
+{
+    if (charset == kShiftJisCharset) {
+        const Iconv cp932("CP932", "UTF-8");
+        if (cp932.Valid())
+            return cp932.Convert(utf8, "?");
+    }
+    return std::string(utf8);
 }
 
 } // namespace vantrel

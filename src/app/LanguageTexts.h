@@ -76,5 +76,8 @@ std::string LanguageFileOfCaption(const std::string& folder, std::string_view ca
 // bytes as UTF-8 when they are valid UTF-8, else Windows-1252. Every caption a window
 // shows from a language file or a disc goes through here.
 std::string DecodeForDisplay(std::string_view bytes, int charset);
+// What a person typed (UTF-8) as the bytes a disc text keeps: Shift_JIS for
+// SHIFTJIS_CHARSET (a character it lacks becomes "?"), else UTF-8 unchanged.
+std::string EncodeFromDisplay(std::string_view utf8, int charset);
 
 } // namespace vantrel

@@ -295,8 +295,11 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
         connect(item, &QAction::triggered, this, [this, key = std::string(key)] {
             const bool checkDefault = settings_ ? settings_->CheckDefault : true;
             const std::string drive = menuDrive_;
-            if (key == "Edit")
-                return; // the disc information editor opens from here once it exists
+            if (key == "Edit") {
+                if (EditDisc)
+                    EditDisc(drive);
+                return;
+            }
             if (IsLoaded(drive) || !player_.Open(drive))
                 return;
             const bool loaded = LoadDisc(drive, key == "AddNoCk" ? false : key == "AddCk" ? true : checkDefault,

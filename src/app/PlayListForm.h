@@ -103,6 +103,8 @@ public:
     void UseSettings(TMainSettings& settings, std::string settingsDir);
     std::function<bool(const std::string& drive, bool same)> ReleaseDrive;
     std::function<void(int row)> PlayRow;
+    // Opens the disc information editor for the disc in the drive.
+    std::function<void(const std::string& drive)> EditDisc;
 
     void ApplyLanguage(const TLanguageTexts& texts) override;
 

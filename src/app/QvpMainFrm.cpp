@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QHBoxLayout>
@@ -16,13 +17,16 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/DisplayPanel.h"
 #include "app/VolumePanel.h"
+#include "app/EditForm.h"
 #include "app/PlayListForm.h"
 #include "app/LyricsDisplayer.h"
 #include "app/LyricsSettingForm.h"
+#include "app/QtValues.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -139,9 +143,16 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
     ApplyPanelSettings();
     BuildLanguageMenu();
     CheckEffects();
-    if (QFileInfo::exists(QString::fromStdString(paths_.exeDir + "/manual/index.html")) == false) {
-        Action("HelpHelp")->setEnabled(false);
-        Action("HelpKey")->setEnabled(false);
+    // The manual beside the program (or in the installed share folder) opens in the
+    // desktop's viewer: its contents, or its index of keywords.
+    const QString manual = QString::fromStdString(paths_.shareDir + "/manual/index.html");
+    for (const auto& [key, anchor] : {std::pair{"HelpHelp", ""}, std::pair{"HelpKey", "keywords"}}) {
+        Action(key)->setEnabled(QFileInfo::exists(manual));
+        connect(Action(key), &QAction::triggered, this, [manual, anchor = QString::fromUtf8(anchor)] {
+            QUrl url = QUrl::fromLocalFile(manual);
+            url.setFragment(anchor.isEmpty() ? QString() : anchor);
+            QDesktopServices::openUrl(url);
+        });
     }
     BuildTray();
     if (settings_.TrayAtRun || settings_.TrayAlways)
@@ -366,11 +377,40 @@ void TQvpMainFrm::BuildToolBar()
     Action("Eject")->setMenu(ejectMenu_);
     bar->addAction(Action("Eject"));
     bar->addSeparator();
+    AssignToolButtons();
+}
+
+void TQvpMainFrm::AssignToolButtons()
+{
     // The three configurable buttons: 0 hide to tray, 1 track list, 2 equalizer, 3 lyrics,
-    // 4 speed, 5 CD+G window.
+    // 4 speed, 5 CD+G window; any other value the track list.
     static const char* const kFunctions[] = {"FileHide", "FileList", "FileEqalizer", "FileLyrics", "FileSpeed", "FileCdg"};
-    for (std::int64_t function : {settings_.Btn1, settings_.Btn2, settings_.Btn3})
-        bar->addAction(Action(kFunctions[function >= 0 && function <= 5 ? function : 1]));
+    for (QAction* action : toolButtons_)
+        toolBar_->removeAction(action);
+    toolButtons_.clear();
+    for (std::int64_t function : {settings_.Btn1, settings_.Btn2, settings_.Btn3}) {
+        toolButtons_.push_back(Action(kFunctions[function >= 0 && function <= 5 ? function : 1]));
+        toolBar_->addAction(toolButtons_.back());
+    }
+}
+
+void TQvpMainFrm::SetStayOnTop(bool on)
+{
+    if (on == windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(place);
+    setVisible(shown);
+}
+
+void TQvpMainFrm::AdjustTray()
+{
+    if (settings_.TrayAlways || !isVisible())
+        AddTrayIcon();
+    else
+        RemoveTrayIcon();
 }
 
 void TQvpMainFrm::BuildPanel()
@@ -461,10 +501,15 @@ void TQvpMainFrm::SetWindows(TAppWindows* windows)
     list.UseSettings(settings_, paths_.settingsDir);
     list.ReleaseDrive = [this](const std::string& drive, bool same) { return ReleaseDrive(drive, same); };
     list.PlayRow = [this](int row) { MakeCurrent(row, false); };
+    list.EditDisc = [this](const std::string& drive) {
+        if (windows_->EditForm->SetDrive(drive))
+            windows_->EditForm->exec();
+    };
     connect(&list, &TPlayListForm::DriveLoaded, this, [this] { RebuildDriveAndTrackMenus(); });
     connect(&list, &TPlayListForm::CurrentRowCleared, this, [this] { currentRow_ = -1; });
     RebuildDriveAndTrackMenus();
     windows_->LyricsForm->Follow(*this);
+    windows_->SetMainForm(*this);
 }
 
 void TQvpMainFrm::CheckEffects()
@@ -511,11 +556,8 @@ void TQvpMainFrm::DeferredStartup()
         for (std::size_t i = 0; i < settings_.SelectedDrives.size(); i += 2)
             windows_->PlayListForm->LoadDrive(settings_.SelectedDrives.substr(i, 2));
     }
-    if (settings_.StayOnTop) {
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        setVisible(shown);
-    }
+    if (settings_.StayOnTop)
+        SetStayOnTop(true);
 }
 
 void TQvpMainFrm::closeEvent(QCloseEvent* event)

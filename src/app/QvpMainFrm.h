@@ -85,6 +85,17 @@ public:
     // Moves play within the current track as the seek bar does; hundredths of a second.
     void SeekTo(std::int32_t hundredths);
 
+    // For the settings dialogs: the settings they edit (written at exit), where the
+    // program lives, and the parts of the window their values change.
+    const TAppPaths& Paths() const { return paths_; }
+    void RedrawPanel() { ApplyPanelSettings(); }
+    // The three configurable tool buttons from "Btn1" .. "Btn3".
+    void AssignToolButtons();
+    // Topmost or not, without moving or sizing.
+    void SetStayOnTop(bool on);
+    // The tray icon shown when "Always" asks for it or the window is hidden.
+    void AdjustTray();
+
 signals:
     // A row of the track list has started to play.
     void TrackStarted(vantrel::TTrackInfo* row);
@@ -186,6 +197,7 @@ private:
     QString totalTimeText_ = QStringLiteral("00:00");
     int shownSecond_ = -1;
     QString lastError_; // the read error the panel shows, if any
+    std::vector<QAction*> toolButtons_; // the three configurable ones
     bool seekDragging_ = false;
     bool startupDone_ = false;
     bool closed_ = false;

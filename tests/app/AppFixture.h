@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -42,14 +43,26 @@ inline std::set<QString> TextsOf(QWidget& w)
         texts.insert(m->title());
     for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
         texts.insert(b->text());
-    for (QLabel* l : w.findChildren<QLabel*>())
+    for (QLabel* l : w.findChildren<QLabel*>()) {
         texts.insert(l->text());
-    for (QGroupBox* g : w.findChildren<QGroupBox*>())
+        texts.insert(QString(l->text()).replace(QLatin1Char('\n'), QLatin1String("\\n"))); // as the table writes it
+    }
+    for (QGroupBox* g : w.findChildren<QGroupBox*>()) {
         texts.insert(g->title());
+        texts.insert(g->title().trimmed());
+    }
+    for (QComboBox* c : w.findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i)
+            texts.insert(c->itemText(i));
     for (QWidget* c : w.findChildren<QWidget*>())
         texts.insert(c->toolTip());
     return texts;
 }
+
+// Texts a window shows only when it has something to say: the editor's failed save, the
+// identifier dialog without a track (their own tests show them).
+inline const std::set<std::pair<std::string, std::string>> kShownOnDemand = {{"EditForm", "SaveFailed"},
+                                                                             {"DiscInfoDlg", "NoTrack"}};
 
 // The program's folder (language files), its settings folder and a demo disc.
 class AppFixture : public ::testing::Test {
@@ -127,7 +140,7 @@ protected:
         for (const auto& [widget, lang] : AllWindows()) {
             const auto shown = TextsOf(*widget);
             for (const auto& b : lang->LanguageBindings().Bindings())
-                EXPECT_TRUE(shown.count(Caption(texts, b.section, b.key)))
+                EXPECT_TRUE(shown.count(Caption(texts, b.section, b.key)) || kShownOnDemand.count({b.section, b.key}))
                     << widget->objectName().toStdString() << ": " << b.section << "/" << b.key << " = "
                     << texts.Display(b.section, b.key);
         }
@@ -145,6 +158,15 @@ protected:
         QApplication::processEvents();
         menu->grab().save(QString::fromStdString(std::string(SCREENS_DIR) + "/menu-" + name));
         menu->hide();
+    }
+
+    // Any window, saved for a person to look at (name without ".png").
+    void ScreenshotOf(QWidget& window, std::string name)
+    {
+        if (window.devicePixelRatio() > 1.5)
+            name += "@2x";
+        QDir().mkpath(QStringLiteral(SCREENS_DIR));
+        window.grab().save(QString::fromStdString(std::string(SCREENS_DIR) + "/" + name + ".png"));
     }
 
     testing::TempDir dir;

@@ -1,18 +1,14 @@
 // The windows started as the program starts them, on the offscreen platform: their texts
 // from the language table, a language change at run time, and what closing writes.
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 #include <iconv.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/FullDisk.h"
 #include "common/TempDir.h"
 #include "discinfo/DiscsTxt.h"
 #include "discinfo/KsCdPlayerIni.h"
@@ -259,20 +260,7 @@ TEST(DiscsTxt, MissingFileReadsEmptyAndWriteCreatesIt)
     EXPECT_EQ(testing::TempDir::Read(file).substr(0, 35), "CDDBID:0A0B0C03\r\n[1A2B3C]\r\nartist=A");
 }
 
-// Runs save with files limited to 4 KiB, as on a disk that fills up during the save.
-bool SaveOnAFullDisk(const std::function<bool()>& save)
-{
-    struct rlimit saved {};
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = save();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previous);
-    return ok;
-}
+using testing::SaveOnAFullDisk;
 
 std::string LargeDatabase()
 {

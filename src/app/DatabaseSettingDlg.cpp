@@ -1,0 +1,87 @@
+#include "app/DatabaseSettingDlg.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/QvpMainFrm.h"
+
+namespace vantrel {
+
+namespace {
+constexpr const char* kSection = "CddbSetDlg";
+}
+
+TDatabaseSettingDlg::TDatabaseSettingDlg() : TMainFormDialog("CddbSetDlg", kSection, "Title")
+{
+    setModal(true);
+    auto* body = new QGridLayout;
+    const auto pathRow = [&](int row, const char* label, const char* key, const char* edit, const char* button,
+                             const char* buttonKey, QString filter) {
+        body->addWidget(Named(new QLabel(this), label, kSection, key), row, 0, 1, 2);
+        auto* line = Named(new QLineEdit(this), edit);
+        body->addWidget(line, row + 1, 0);
+        auto* browse = Named(new QPushButton(this), button, "General", buttonKey);
+        body->addWidget(browse, row + 1, 1);
+        connect(browse, &QPushButton::clicked, this, [this, line, filter] { Browse(line, filter); });
+        return line;
+    };
+    PathEdit = pathRow(0, "PathLbl", "Path", "PathEdit", "BrowseBtn", "BrowseBtn",
+                       QStringLiteral("Text Files (*.txt);;Ini Files (*.ini);;All Files (*)"));
+    WinampPathEdit = pathRow(2, "WinampPathLbl", "WinampPath", "WinampPathEdit", "BrowseBtn2", "BrowseBtn2",
+                             QStringLiteral("in_cdda.cdb (in_cdda.cdb);;All Files (*)"));
+    auto* group = Named(new QGroupBox(this), "CdTextGroup", kSection, "CdText");
+    auto* groupLayout = new QVBoxLayout(group);
+    CdtextEanbledCk = Named(new QCheckBox(group), "CdtextEanbledCk", kSection, "TextEnable");
+    CdText2ndLngCk = Named(new QCheckBox(group), "CdText2ndLngCk", kSection, "Text2ndLng");
+    groupLayout->addWidget(CdtextEanbledCk);
+    groupLayout->addWidget(CdText2ndLngCk);
+    body->addWidget(group, 4, 0, 1, 2);
+    SaveToCk = Named(new QCheckBox(this), "SaveToCk", kSection, "SaveTo");
+    body->addWidget(SaveToCk, 5, 0, 1, 2);
+    SetBody(body);
+    connect(CdtextEanbledCk, &QCheckBox::toggled, CdText2ndLngCk, &QWidget::setEnabled);
+    SetDesignWidth(380);
+}
+
+void TDatabaseSettingDlg::showEvent(QShowEvent* event)
+{
+    TMainFormDialog::showEvent(event);
+    if (!main_)
+        return;
+    const TMainSettings& s = main_->Settings();
+    PathEdit->setText(QString::fromStdString(s.DiscsTxt));
+    WinampPathEdit->setText(QString::fromStdString(s.WinampCddb));
+    CdtextEanbledCk->setChecked(s.CdTextEnable);
+    CdText2ndLngCk->setChecked(s.CdText2ndLang);
+    CdText2ndLngCk->setEnabled(s.CdTextEnable);
+    SaveToCk->setChecked(s.SaveToDiscsTxt);
+}
+
+void TDatabaseSettingDlg::Browse(QLineEdit* edit, const QString& filter)
+{
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), QFileInfo(edit->text()).absolutePath(), filter);
+    if (!file.isEmpty())
+        edit->setText(file);
+}
+
+void TDatabaseSettingDlg::Apply()
+{
+    if (!main_)
+        return;
+    TMainSettings& s = main_->EditSettings();
+    s.DiscsTxt = PathEdit->text().toStdString();
+    // An untouched empty Winamp path keeps looking for an installed Winamp's database.
+    const std::string winamp = WinampPathEdit->text().toStdString();
+    s.WinampCddbSet = s.WinampCddbSet || winamp != s.WinampCddb;
+    s.WinampCddb = winamp;
+    s.CdTextEnable = CdtextEanbledCk->isChecked();
+    s.CdText2ndLang = CdText2ndLngCk->isChecked();
+    s.SaveToDiscsTxt = SaveToCk->isChecked();
+}
+
+} // namespace vantrel

@@ -1,0 +1,28 @@
+// The database settings: the disc database file, the Winamp database, the CD-Text
+// options and saving found titles into the database. Shows the main window's settings
+// when it opens and writes them back on OK.
+#pragma once
+
+#include "app/AppWindows.h"
+
+class QCheckBox;
+class QLineEdit;
+
+namespace vantrel {
+
+class TDatabaseSettingDlg : public TMainFormDialog {
+public:
+    TDatabaseSettingDlg();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void Apply() override;
+
+private:
+    void Browse(QLineEdit* edit, const QString& filter);
+
+    QLineEdit *PathEdit, *WinampPathEdit;
+    QCheckBox *CdtextEanbledCk, *CdText2ndLngCk, *SaveToCk;
+};
+
+} // namespace vantrel
