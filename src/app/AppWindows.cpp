@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/CdgDisplay.h"
 #include "drive/CdToc.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
@@ -90,13 +91,16 @@ TAboutDlg::TAboutDlg() : TSettingsDialog("AboutDlg", "MainForm", "HelpAbout", tr
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, name);
 }
 
+TAppWindows::TAppWindows() = default;
+TAppWindows::~TAppWindows() = default;
+
 void TAppWindows::Create(TKsCdPlayer& player)
 {
     PlayListForm = std::make_unique<TPlayListForm>(player);
     LyricsForm = std::make_unique<TToolWindow>("LyricsForm", "LyricsForm", "Title");
     EqForm = std::make_unique<TToolWindow>("EqForm", "EqForm", "Title");
     SpeedDlg = std::make_unique<TToolWindow>("SpeedDlg", "SpeedDlg", "Title");
-    CdgForm = std::make_unique<TToolWindow>("CdgForm", "MainForm", "FileCdg");
+    CdgForm = std::make_unique<TCdgDisplay>(player);
     EditForm = std::make_unique<TSettingsDialog>("EditForm", "EditForm", "Title");
     LyrSetDlg = std::make_unique<TSettingsDialog>("LyrSetDlg", "LyrSetDlg", "Title");
     LyrDesignDlg = std::make_unique<TSettingsDialog>("LyrDesignDlg", "LyrDesignDlg", "Title");

@@ -20,6 +20,7 @@ class QDialogButtonBox;
 namespace vantrel {
 
 class TKsCdPlayer;
+class TCdgDisplay;
 
 // A tool window: a top-level window with a title from the language table.
 class TToolWindow : public QWidget, public ILangWindow {
@@ -77,10 +78,16 @@ public:
 // Every window but the main one, in the order they are created.
 struct TAppWindows {
     std::unique_ptr<TPlayListForm> PlayListForm;
-    std::unique_ptr<TToolWindow> LyricsForm, EqForm, SpeedDlg, CdgForm;
+    std::unique_ptr<TToolWindow> LyricsForm, EqForm, SpeedDlg;
+    std::unique_ptr<TCdgDisplay> CdgForm;
     std::unique_ptr<TSettingsDialog> EditForm, LyrSetDlg, LyrDesignDlg, GenSetDlg;
     std::unique_ptr<TAboutDlg> AboutDlg;
     std::unique_ptr<TSettingsDialog> DiscIdDlg, DesignDlg, PlaySetDlg, NormSetDlg, CddbSetDlg, OutSetDlg;
+
+    TAppWindows();
+    ~TAppWindows(); // where every window's type is known
+    TAppWindows(const TAppWindows&) = delete;
+    TAppWindows& operator=(const TAppWindows&) = delete;
 
     // Creates them in the order of start-up.
     void Create(TKsCdPlayer& player);

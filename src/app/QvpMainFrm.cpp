@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/CdgDisplay.h"
 #include "app/DisplayPanel.h"
 
 #include <filesystem>
@@ -426,6 +427,13 @@ void TQvpMainFrm::BuildActions()
         });
 }
 
+void TQvpMainFrm::SetWindows(TAppWindows* windows)
+{
+    windows_ = windows;
+    if (windows_ && windows_->CdgForm)
+        windows_->CdgForm->Connect(*this);
+}
+
 void TQvpMainFrm::ToggleWindow(QWidget* window)
 {
     window->setVisible(!window->isVisible());
@@ -620,6 +628,7 @@ void TQvpMainFrm::SaveSettings()
     if (windows_) {
         windows_->TakePlaces(settings_);
         windows_->TakeShown(settings_);
+        windows_->CdgForm->TakeSettings(settings_);
     }
     TKsFastIniWriter writer(paths_.mainIni);
     WriteMainSettings(writer, settings_);

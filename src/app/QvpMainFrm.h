@@ -44,7 +44,7 @@ public:
     ~TQvpMainFrm() override;
 
     // The other windows, once the application has created them.
-    void SetWindows(TAppWindows* windows) { windows_ = windows; }
+    void SetWindows(TAppWindows* windows);
 
     void ApplyLanguage(const TLanguageTexts& texts) override;
     const TLangBindings& LanguageBindings() const override { return bindings_; }
