@@ -137,7 +137,10 @@ TEST_F(CdgWindowFixture, APlayedDiscsGraphicsAreTheDecodersPictureAndSaveAsBitma
     main->Action("FileCdg")->trigger();
     ASSERT_TRUE(Cdg().isVisible()) << "the main window's command opens the window";
     Command("Size2")->trigger();
-    ASSERT_EQ(Cdg().ScreenSize(), QSize(600, 432));
+    // Double size where the screen has room for it (a screen of device-pixel ratio 2 has not).
+    const QSize size = QSize(611, 443).boundedTo(Cdg().maximumSize()) - QSize(11, 11);
+    const int w = size.width(), h = size.height();
+    ASSERT_EQ(Cdg().ScreenSize(), size);
 
     main->Action("PlayPlay")->trigger();
     const auto until = [](auto done, int seconds) {
@@ -161,10 +164,10 @@ TEST_F(CdgWindowFixture, APlayedDiscsGraphicsAreTheDecodersPictureAndSaveAsBitma
     disc.insert(disc.begin(), 7 * kPack, 0);
     const std::size_t from = 0;
     ASSERT_GE(disc.size(), (from + shown) * kPack);
-    TCdgRgbCanvas expected(600, 432);
+    TCdgRgbCanvas expected(w, h);
     TKsCdgDecoder reference;
     ASSERT_TRUE(reference.Attach(&expected));
-    reference.DecodeScaled(disc.data() + from * kPack, shown, 600, 432);
+    reference.DecodeScaled(disc.data() + from * kPack, shown, w, h);
     const TKsCdgDecoder& ours = Cdg().Decoder();
     for (int y = 0; y < TKsCdgDecoder::kBitmapHeight; ++y)
         for (int x = 0; x < TKsCdgDecoder::kBitmapWidth; ++x)
@@ -173,16 +176,16 @@ TEST_F(CdgWindowFixture, APlayedDiscsGraphicsAreTheDecodersPictureAndSaveAsBitma
     EXPECT_EQ(ours.BorderColour(), reference.BorderColour());
     EXPECT_EQ(ours.HorizontalOffset() * 100 + ours.VerticalOffset(),
               reference.HorizontalOffset() * 100 + reference.VerticalOffset());
-    std::set<std::uint32_t> colours(Cdg().Picture().Pixels(), Cdg().Picture().Pixels() + 600 * 432);
+    std::set<std::uint32_t> colours(Cdg().Picture().Pixels(), Cdg().Picture().Pixels() + w * h);
     EXPECT_GT(colours.size(), 3u) << "graphics, not a plain screen";
 
     // Redrawn whole (a size away and back), the window shows the reference's picture.
     Command("Size1")->trigger();
     Command("Size2")->trigger();
-    reference.RedrawScaled(600, 432);
+    reference.RedrawScaled(w, h);
     const TCdgRgbCanvas& picture = Cdg().Picture();
-    ASSERT_EQ(picture.Width() * picture.Height(), 600 * 432);
-    EXPECT_TRUE(std::equal(picture.Pixels(), picture.Pixels() + 600 * 432, expected.Pixels()));
+    ASSERT_EQ(picture.Width() * picture.Height(), w * h);
+    EXPECT_TRUE(std::equal(picture.Pixels(), picture.Pixels() + w * h, expected.Pixels()));
     std::string screenshot = "cdg-double.png";
     if (Cdg().devicePixelRatio() > 1.5)
         screenshot.insert(screenshot.rfind('.'), "@2x");
@@ -206,7 +209,7 @@ TEST_F(CdgWindowFixture, APlayedDiscsGraphicsAreTheDecodersPictureAndSaveAsBitma
                 << x << ", " << y;
     const testing::Bitmap4 big = testing::ReadBitmap4(testing::TempDir::Read(stretched));
     ASSERT_TRUE(big.valid);
-    EXPECT_EQ(big.width * 1000 + big.height, 600 * 1000 + 432) << "the size shown";
+    EXPECT_EQ(big.width * 1000 + big.height, w * 1000 + h) << "the size shown";
 
     // Stopping clears the picture; packs are shown only while a track plays.
     main->Action("PlayStop")->trigger();
@@ -242,8 +245,13 @@ TEST_F(CdgWindowFixture, SizesChecksAndSettingsFollowTheMenu)
     };
     for (const Step& step : steps) {
         Command(step.command)->trigger();
-        EXPECT_EQ(Cdg().size(), step.size) << step.command;
-        EXPECT_EQ(Checked(), step.checked) << step.command;
+        // At most the screen's size (at device-pixel ratio 2 the double size is more).
+        const QSize size = step.size.boundedTo(Cdg().maximumSize());
+        std::set<std::string> checked = step.checked;
+        if (size != step.size)
+            checked.erase(step.command);
+        EXPECT_EQ(Cdg().size(), size) << step.command;
+        EXPECT_EQ(Checked(), checked) << step.command;
     }
     // Triple size, as far as the screen allows.
     Command("Size3")->trigger();
