@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,8 +77,8 @@ void OurDecode(benchmark::State& state)
     std::uint64_t check = 0;
     for (auto _ : state) {
         std::ifstream in(file, std::ios::binary);
-        const std::vector<std::uint8_t> packs(std::istreambuf_iterator<char>(in), {});
-        if (packs.size() != kPacks * kPackBytes) {
+        std::vector<std::uint8_t> packs(kPacks * kPackBytes);
+        if (!in.read(reinterpret_cast<char*>(packs.data()), static_cast<std::streamsize>(packs.size()))) {
             state.SkipWithError("cannot read the .cdg file");
             return;
         }

@@ -12,6 +12,7 @@
 #include "app/LyricsDisplayer.h"
 #include "app/LyricsOptionForm.h"
 #include "app/LyricsSettingForm.h"
+#include "app/CdgDisplay.h"
 #include "drive/CdToc.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
@@ -46,13 +47,14 @@ TSettingsDialog::TSettingsDialog(std::string objectName, std::string section, st
 TAppWindows::TAppWindows() = default;
 TAppWindows::~TAppWindows() = default;
 
+
 void TAppWindows::Create(TKsCdPlayer& player)
 {
     PlayListForm = std::make_unique<TPlayListForm>(player);
     LyricsForm = std::make_unique<TLyricsDisplayer>(player);
     EqForm = std::make_unique<TToolWindow>("EqForm", "EqForm", "Title");
     SpeedDlg = std::make_unique<TToolWindow>("SpeedDlg", "SpeedDlg", "Title");
-    CdgForm = std::make_unique<TToolWindow>("CdgForm", "MainForm", "FileCdg");
+    CdgForm = std::make_unique<TCdgDisplay>(player);
     EditForm = std::make_unique<TEditForm>(player);
     LyrSetDlg = std::make_unique<TLyricsSettingForm>(*LyricsForm);
     LyrDesignDlg = std::make_unique<TLyricsOptionForm>(*LyricsForm);

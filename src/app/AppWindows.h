@@ -39,6 +39,7 @@ class TCddbIdForm;
 class TPanelSettingForm;
 class TNormSettingForm;
 class TDatabaseSettingDlg;
+class TCdgDisplay;
 
 // A tool window: a top-level window with a title from the language table.
 class TToolWindow : public QWidget, public ILangWindow {
@@ -126,7 +127,8 @@ private:
 struct TAppWindows {
     std::unique_ptr<TPlayListForm> PlayListForm;
     std::unique_ptr<TLyricsDisplayer> LyricsForm;
-    std::unique_ptr<TToolWindow> EqForm, SpeedDlg, CdgForm;
+    std::unique_ptr<TToolWindow> EqForm, SpeedDlg;
+    std::unique_ptr<TCdgDisplay> CdgForm;
     std::unique_ptr<TEditForm> EditForm;
     std::unique_ptr<TLyricsSettingForm> LyrSetDlg;
     std::unique_ptr<TLyricsOptionForm> LyrDesignDlg;
@@ -141,6 +143,9 @@ struct TAppWindows {
 
     TAppWindows();
     ~TAppWindows(); // where every window's type is complete
+
+    TAppWindows(const TAppWindows&) = delete;
+    TAppWindows& operator=(const TAppWindows&) = delete;
 
     // Creates them in the order of start-up.
     void Create(TKsCdPlayer& player);

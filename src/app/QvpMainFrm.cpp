@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/CdgDisplay.h"
 #include "app/DisplayPanel.h"
 #include "app/VolumePanel.h"
 #include "app/EditForm.h"
@@ -510,6 +511,7 @@ void TQvpMainFrm::SetWindows(TAppWindows* windows)
     RebuildDriveAndTrackMenus();
     windows_->LyricsForm->Follow(*this);
     windows_->SetMainForm(*this);
+    windows_->CdgForm->Connect(*this);
 }
 
 void TQvpMainFrm::CheckEffects()
@@ -590,6 +592,7 @@ void TQvpMainFrm::SaveSettings()
         windows_->PlayListForm->TakeColumns(settings_);
         windows_->TakePlaces(settings_);
         windows_->TakeShown(settings_);
+        windows_->CdgForm->TakeSettings(settings_);
     }
     TKsFastIniWriter writer(paths_.mainIni);
     WriteMainSettings(writer, settings_);

@@ -105,9 +105,6 @@ signals:
     void PlayStateChanged();
     // A track ended or playback stopped: the CD+G and lyrics windows clear their pictures.
     void PlayDisplayCleared();
-    // F10 and Ctrl+F10: the CD+G window saves its picture into the file, at its own size
-    // or at the size shown.
-    void CdgPictureRequested(const QString& file, bool shownSize);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -160,7 +157,6 @@ private:
     void FileShowExecute();
     void BuildShortcuts();
     void ApplySizeLimits();
-    void SaveCdgPicture(bool shownSize);
 
     TAppPaths paths_;
     std::string imageLetter_; // the emulated drive of --image

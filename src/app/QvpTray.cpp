@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/CdgPictureFile.h"
+#include "app/CdgDisplay.h"
 #include "app/LyricsDisplayer.h"
 #include "app/PlayListForm.h"
 #include "app/QvpMainFrm.h"
@@ -208,18 +208,6 @@ void TQvpMainFrm::BuildShortcuts()
     };
     keyOnly("EffectVolUp", QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)), [louder] { louder(-1); });
     keyOnly("EffectVolDown", QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), [louder] { louder(1); });
-    keyOnly("FileCdgBmp", Qt::Key_F10, [this] { SaveCdgPicture(false); });
-    keyOnly("FileCdgBmpEx", QKeySequence(Qt::CTRL | Qt::Key_F10), [this] { SaveCdgPicture(true); });
-}
-
-void TQvpMainFrm::SaveCdgPicture(bool shownSize)
-{
-    const TTrackInfo* track = player_->GetCurrentTrack();
-    if (!track)
-        return;
-    const std::string file = CdgPictureFile(settings_.BmpDir, track->AlbumTitle, track->Title);
-    if (!file.empty())
-        emit CdgPictureRequested(QString::fromStdString(file), shownSize);
 }
 
 // Only the width can change, from 385 pixels up to the screen's.

@@ -1,6 +1,7 @@
 #include "CdgCanvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantrel {
 
@@ -30,9 +31,15 @@ TCdgRect TCdgRgbCanvas::Clip(const TCdgRect& rect) const
 void TCdgRgbCanvas::FillRect(const TCdgRect& rect, const TCdgPaletteEntry& colour)
 {
     const TCdgRect r = Clip(rect);
+    if (r.Width() <= 0 || r.Height() <= 0)
+        return;
+    // One row filled pixel by pixel, the others copied from it as blocks.
     const std::uint32_t rgb = Rgb(colour);
-    for (int y = r.top; y < r.bottom; ++y)
-        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + r.left, std::max(r.Width(), 0), rgb);
+    const std::size_t rowBytes = static_cast<std::size_t>(r.Width()) * sizeof(std::uint32_t);
+    std::uint32_t* first = pixels_.data() + static_cast<std::ptrdiff_t>(r.top) * width_ + r.left;
+    std::fill_n(first, r.Width(), rgb);
+    for (int y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(first + static_cast<std::ptrdiff_t>(y - r.top) * width_, first, rowBytes);
 }
 
 void TCdgRgbCanvas::CopyRect(const TCdgIndexedView& picture, const TCdgRect& from, const TCdgRect& to)

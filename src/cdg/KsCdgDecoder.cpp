@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <utility>
 
 #include "cdg/CdgBitmapFile.h"
 
@@ -87,6 +89,36 @@ void StretchIndices(const std::uint8_t* bitmap, const TCdgRect& from, const TCdg
     }
 }
 
+static_assert(std::endian::native == std::endian::little, "tile rows are stored as little-endian words");
+
+// For each 6-bit row of a tile, 0xFF in the bytes (in memory order, left to right) of the
+// pixels whose bit is set; bit 5 is the leftmost pixel.
+constexpr std::array<std::uint64_t, 64> kPixelMasks = [] {
+    std::array<std::uint64_t, 64> masks{};
+    for (std::uint64_t bits = 0; bits < 64; ++bits)
+        for (int j = 0; j < kTileW; ++j)
+            if (bits >> (5 - j) & 1)
+                masks[bits] |= std::uint64_t{0xFF} << (8 * j);
+    return masks;
+}();
+
+// Rotates the size bytes at first by step bytes, towards the end (right or down) or the
+// start. Through a buffer and two block moves: std::rotate walks such odd-sized ranges a
+// byte at a time.
+void RotateBytes(std::uint8_t* first, std::size_t size, std::size_t step, bool towardsEnd)
+{
+    std::array<std::uint8_t, std::size_t{kTileH} * kW> wrapped; // the largest step, a tile row
+    if (towardsEnd) {
+        std::memcpy(wrapped.data(), first + size - step, step);
+        std::memmove(first + step, first, size - step);
+        std::memcpy(first, wrapped.data(), step);
+    } else {
+        std::memcpy(wrapped.data(), first, step);
+        std::memmove(first, first + step, size - step);
+        std::memcpy(first + size - step, wrapped.data(), step);
+    }
+}
+
 } // namespace
 
 // The instructions the decoder knows, by their code.
@@ -124,6 +156,7 @@ void TKsCdgDecoder::Reset()
         bitmap_->fill(0);
     if (canvas_)
         FillScreen(0);
+    FlushDrawing();
     if (log_)
         log_->clear();
 }
@@ -133,10 +166,7 @@ bool TKsCdgDecoder::Decode(const std::uint8_t* packs, std::size_t n)
     if (!packs)
         return false;
     BeginDecode(false, kScreenWidth, kScreenHeight);
-    for (std::size_t i = 0; i < n && bitmap_;)
-        i += Execute(packs, i, n);
-    if (easyScroll_ && scrolled_)
-        DrawSafeArea();
+    ExecuteAll(packs, n);
     return true;
 }
 
@@ -145,23 +175,31 @@ bool TKsCdgDecoder::DecodeScaled(const std::uint8_t* packs, std::size_t n, int w
     if (!packs)
         return false;
     BeginDecode(true, width, height);
+    ExecuteAll(packs, n);
+    return true;
+}
+
+void TKsCdgDecoder::ExecuteAll(const std::uint8_t* packs, std::size_t n)
+{
     for (std::size_t i = 0; i < n && bitmap_;)
         i += Execute(packs, i, n);
     if (easyScroll_ && scrolled_)
         DrawSafeArea();
-    return true;
+    FlushDrawing();
 }
 
 void TKsCdgDecoder::Redraw()
 {
     BeginDecode(false, kScreenWidth, kScreenHeight);
     DrawScreen();
+    FlushDrawing();
 }
 
 void TKsCdgDecoder::RedrawScaled(int width, int height)
 {
     BeginDecode(true, width, height);
     DrawScreen();
+    FlushDrawing();
 }
 
 void TKsCdgDecoder::BeginDecode(bool scaled, int width, int height)
@@ -237,8 +275,12 @@ std::size_t TKsCdgDecoder::BorderPreset(const std::uint8_t* packs, std::size_t i
 std::size_t TKsCdgDecoder::TileBlock(const std::uint8_t* packs, std::size_t i, std::size_t n)
 {
     const std::uint8_t* first = packs + i * kPackBytes;
-    if (!StoreTile(first))
-        return 1;
+    if (TileColumn(first) >= kColumns || TileRow(first) >= kRows)
+        return 1; // off the screen: skipped
+    // What is still owed to the canvas lies under the tile, and a safe-area copy among it
+    // must show the bitmap as it was before this tile changes it.
+    FlushDrawing();
+    StoreTile(first);
     std::size_t used = 1;
     while (NextIs(packs, i + used, n, kTileNormal, kTileXor)) {
         const std::uint8_t* next = packs + (i + used) * kPackBytes;
@@ -261,13 +303,19 @@ bool TKsCdgDecoder::StoreTile(const std::uint8_t* pack)
     const bool exclusive = Instruction(pack) == kTileXor;
     std::uint8_t* corner = bitmap_->data() + static_cast<std::size_t>(kTileH * row + kMarginY) * kW +
                            (kTileW * column + kMarginX);
+    // A pixel row at a time: its six colours picked by a byte mask per set bit, as one word.
+    constexpr std::uint64_t kEvery = 0x0000'0101'0101'0101; // a 1 in each of the six bytes
+    const std::uint64_t colour0 = colours[0] * kEvery, colour1 = colours[1] * kEvery;
     for (int k = 0; k < kTileH; ++k) {
-        const std::uint8_t bits = d[4 + k];
+        const std::uint64_t ones = kPixelMasks[d[4 + k] & 0x3F];
+        std::uint64_t pixels = (colour0 & ~ones) | (colour1 & ones);
         std::uint8_t* line = corner + static_cast<std::size_t>(k) * kW;
-        for (int j = 0; j < kTileW; ++j) {
-            const std::uint8_t colour = colours[bits >> (5 - j) & 1];
-            line[j] = exclusive ? static_cast<std::uint8_t>(line[j] ^ colour) : colour;
+        if (exclusive) {
+            std::uint64_t old = 0;
+            std::memcpy(&old, line, kTileW);
+            pixels ^= old;
         }
+        std::memcpy(line, &pixels, kTileW); // little-endian: the first byte is the leftmost pixel
     }
     if (Logging()) {
         std::string line = exclusive ? "LoadTileXor" : "LoadTileNor";
@@ -325,9 +373,7 @@ void TKsCdgDecoder::ShiftColumns(int by, bool rotate, std::uint8_t fill)
     for (int y = 0; y < kH; ++y) {
         std::uint8_t* row = bitmap_->data() + static_cast<std::size_t>(y) * kW;
         if (rotate) {
-            std::uint8_t* first = row + kMarginX;
-            std::uint8_t* last = row + kMarginX + kScreenWidth;
-            std::rotate(first, by > 0 ? last - kTileW : first + kTileW, last);
+            RotateBytes(row + kMarginX, kScreenWidth, kTileW, by > 0);
         } else if (by > 0) {
             std::memmove(row + kTileW, row, kW - kTileW);
             std::memset(row, fill, 2 * kTileW);
@@ -344,9 +390,7 @@ void TKsCdgDecoder::ShiftRows(int by, bool rotate, std::uint8_t fill)
     std::uint8_t* const bitmap = bitmap_->data();
     constexpr std::size_t kTileRowBytes = std::size_t{kTileH} * kW;
     if (rotate) {
-        std::uint8_t* first = bitmap + kTileRowBytes;
-        std::uint8_t* last = bitmap + static_cast<std::size_t>(kMarginY + kScreenHeight) * kW;
-        std::rotate(first, by > 0 ? last - kTileRowBytes : first + kTileRowBytes, last);
+        RotateBytes(bitmap + kTileRowBytes, std::size_t{kScreenHeight} * kW, kTileRowBytes, by > 0);
     } else if (by > 0) {
         std::memmove(bitmap + kTileRowBytes, bitmap, bitmap_->size() - kTileRowBytes);
         std::memset(bitmap, fill, 2 * kTileRowBytes);
@@ -412,27 +456,43 @@ TCdgIndexedView TKsCdgDecoder::View() const
     return {bitmap_->data(), kW, kH, &palette_};
 }
 
+// The three steps that cover a whole part of the screen are only noted here and drawn by
+// FlushDrawing, so that one covered by a later step before anyone could see it (the colour
+// tables' redraw before a memory preset, a scroll's copy before the next scroll's) is never
+// drawn. What is noted keeps its colour; the safe area is copied when it is flushed, so
+// whatever changes the bitmap, the palette or the offsets either flushes first or is
+// followed by a step that covers the safe area again.
 void TKsCdgDecoder::FillScreen(std::uint8_t index)
 {
     Log("FillScreen");
-    if (canvas_)
-        canvas_->FillRect(OnCanvas({0, 0, kScreenWidth, kScreenHeight}), palette_[index & 0x0F]);
+    pending_ = {}; // the fill covers the whole screen
+    pending_.fill = palette_[index & 0x0F];
 }
 
 void TKsCdgDecoder::DrawSafeArea()
 {
     Log("DrawSafeArea");
-    if (canvas_ && bitmap_)
-        canvas_->CopyRect(View(), SafeAreaSource(hOffset_, vOffset_), OnCanvas(kSafeArea));
+    pending_.safeArea = true;
 }
 
 void TKsCdgDecoder::DrawBorder()
 {
     Log("DrawBorder");
+    pending_.border = palette_[borderColour_];
+}
+
+void TKsCdgDecoder::FlushDrawing()
+{
+    const TPendingDrawing pending = std::exchange(pending_, {});
     if (!canvas_)
         return;
-    for (const TCdgRect& side : kBorder)
-        canvas_->FillRect(OnCanvas(side), palette_[borderColour_]);
+    if (pending.fill)
+        canvas_->FillRect(OnCanvas({0, 0, kScreenWidth, kScreenHeight}), *pending.fill);
+    if (pending.safeArea && bitmap_)
+        canvas_->CopyRect(View(), SafeAreaSource(hOffset_, vOffset_), OnCanvas(kSafeArea));
+    if (pending.border)
+        for (const TCdgRect& side : kBorder)
+            canvas_->FillRect(OnCanvas(side), *pending.border);
 }
 
 void TKsCdgDecoder::DrawScreen()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ private:
     using TPixels = std::array<std::uint8_t, std::size_t{kBitmapWidth} * kBitmapHeight>;
 
     void BeginDecode(bool scaled, int width, int height);
+    void ExecuteAll(const std::uint8_t* packs, std::size_t n);
     std::size_t Execute(const std::uint8_t* packs, std::size_t i, std::size_t n);
 
     // Instructions: each executes the pack at i (and any run it takes) and returns how many
@@ -95,6 +97,7 @@ private:
     void DrawBorder();
     void DrawScreen();
     void DrawTile(int x, int y);
+    void FlushDrawing();
     TCdgRect OnCanvas(const TCdgRect& screen) const;
     TCdgIndexedView View() const;
 
@@ -114,6 +117,14 @@ private:
     bool easyScroll_ = false;
     bool scrolled_ = false; // a scroll ran in this decode call
     std::vector<std::string>* log_ = nullptr;
+    // Drawing steps noted during a call and not yet on the canvas, drawn in this order;
+    // empty between calls.
+    struct TPendingDrawing {
+        std::optional<TCdgPaletteEntry> fill;
+        bool safeArea = false;
+        std::optional<TCdgPaletteEntry> border;
+    };
+    TPendingDrawing pending_;
 };
 
 } // namespace vantrel

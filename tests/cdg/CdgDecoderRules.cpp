@@ -1,5 +1,6 @@
 #include "CdgDecoderRules.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -65,6 +66,21 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
     for (const TCdgPaletteEntry& e : whole.Palette())
         if (e.red % 16 || e.green % 16 || e.blue % 16 || e.flags != 1)
             return "a colour that no 4-bit component gives";
+
+    // Drawing within a call may wait for its end, but the canvas must come out as when each
+    // pack is drawn at once (a call per pack). Easy scroll draws once per call by design, so
+    // only without it.
+    if (!(options & 2)) {
+        TCdgRgbCanvas eager(canvas.Width(), canvas.Height()), batched(canvas.Width(), canvas.Height());
+        TKsCdgDecoder onePerCall, all;
+        if (!onePerCall.Attach(&eager) || !all.Attach(&batched))
+            return "Attach failed";
+        for (std::size_t i = 0; i < n; ++i)
+            DecodeInCalls(onePerCall, packs + i * kPack, 1, 1, scaled, width, height);
+        DecodeInCalls(all, packs, n, n, scaled, width, height);
+        if (!std::equal(eager.Pixels(), eager.Pixels() + std::size_t(eager.Width()) * eager.Height(), batched.Pixels()))
+            return "the canvas depends on whether a call's drawing waits for its end";
+    }
 
     std::ostringstream native, stretched;
     if (!whole.SaveBitmap(native) || native.str().size() != 118 + 152 * 216)

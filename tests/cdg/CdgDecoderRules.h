@@ -1,7 +1,7 @@
 // What the CD+G decoder must keep for any packs whatever, checked by its fuzz target and by
 // the replay test: nothing outside its buffers is touched (the sanitizers see that), every
 // index stays a colour of 16, the offsets stay in range, the saved bitmaps are whole, and
-// the picture does not depend on how the packs were split into decode calls.
+// neither the picture nor the canvas depends on how the packs were split into decode calls.
 #pragma once
 
 #include <cstddef>

@@ -305,6 +305,56 @@ TEST_F(DrawingTest, ResetBlackensEverythingAndEmptiesTheLog)
     EXPECT_EQ(canvas.Pixel(0, 0), kBlack);
 }
 
+// Within one call the decoder may hold drawing back, but the canvas must end as when every
+// pack is drawn at once. With smooth-scroll offsets a tile is drawn at its own place on the
+// screen while its pixels show shifted by the offsets, so such a canvas keeps a stale strip
+// that only a full redraw removes: holding the safe area back past a tile would hide it.
+TEST(KsCdgDecoderDrawing, OneCallDrawsWhatAPackPerCallDraws)
+{
+    struct Case {
+        const char* name;
+        std::vector<CdgPack> packs;
+        bool staleUntilRedraw;
+    };
+    const std::vector<Case> cases = {
+        {"offsets, then a tile", {P::ScrollPreset(0, CdgHScroll::None, 3, CdgVScroll::None, 5), Solid(1, 5, 5)}, true},
+        {"tile, scroll with offsets, tile, scroll",
+         {Solid(2, 4, 4), P::ScrollCopy(CdgHScroll::Left, 2, CdgVScroll::Up, 7), Solid(1, 6, 6),
+          P::ScrollPreset(3, CdgHScroll::None, 4, CdgVScroll::None, 1)},
+         false},
+        {"colour table, tile, colour table",
+         {P::LoadClutLow({{{0, 0, 0}, {15, 0, 0}}}), Solid(1, 1, 1), P::LoadClutLow({{{0, 0, 0}, {0, 15, 0}}})}, false},
+        {"memory preset, border, tile, offsets",
+         {P::MemoryPreset(2), P::BorderPreset(3), Solid(1, 3, 3),
+          P::ScrollCopy(CdgHScroll::None, 5, CdgVScroll::None, 11), Solid(3, 7, 2)},
+         true},
+    };
+    for (const Case& c : cases)
+        for (const auto& [width, height] : {std::pair{300, 216}, std::pair{450, 324}}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            const std::vector<std::uint8_t> bytes = Join(c.packs);
+            TCdgRgbCanvas batched(width, height), eager(width, height);
+            TKsCdgDecoder all, onePerCall;
+            ASSERT_TRUE(all.Attach(&batched) && onePerCall.Attach(&eager));
+            const bool native = width == 300;
+            const auto decode = [&](TKsCdgDecoder& d, const std::uint8_t* packs, std::size_t n) {
+                native ? d.Decode(packs, n) : d.DecodeScaled(packs, n, width, height);
+            };
+            const std::vector<std::uint8_t> colours = Join({P::LoadClutLow(kColours), P::LoadClutHigh(kColours)});
+            decode(all, colours.data(), 2);
+            decode(onePerCall, colours.data(), 2);
+            decode(all, bytes.data(), c.packs.size());
+            for (std::size_t i = 0; i < c.packs.size(); ++i)
+                decode(onePerCall, bytes.data() + 24 * i, 1);
+            const auto pixels = [](const TCdgRgbCanvas& canvas) {
+                return std::vector<std::uint32_t>(canvas.Pixels(), canvas.Pixels() + canvas.Width() * canvas.Height());
+            };
+            ASSERT_EQ(pixels(batched), pixels(eager));
+            native ? all.Redraw() : all.RedrawScaled(width, height);
+            EXPECT_EQ(pixels(batched) != pixels(eager), c.staleUntilRedraw);
+        }
+}
+
 TEST(KsCdgDecoder, DecodeBeforeAttachOrWithoutPacks)
 {
     TKsCdgDecoder decoder;
