@@ -170,8 +170,9 @@ bool TDigitalCdPlayer::Reader::Prepare()
     if (p_.ac3PassThrough_)
         p_.reverse_ = false;
 
-    // Room for the frames the last block may read beyond the range.
-    const auto frames = static_cast<std::size_t>(readAtOnce_ + overlaps_);
+    // Room for a block read again with more overlap, and the frames the last block may
+    // read beyond the range.
+    const auto frames = static_cast<std::size_t>(readAtOnce_ + 2 * overlaps_);
     a_ = TKsParagraphBoundaryBuffer(static_cast<std::size_t>(sectorSize_) * frames);
     b_ = TKsParagraphBoundaryBuffer(static_cast<std::size_t>(sectorSize_) * frames);
     c_ = TKsParagraphBoundaryBuffer(kSubChannelBytes * frames);
@@ -480,13 +481,16 @@ void TDigitalCdPlayer::Reader::Loop()
             const std::int64_t reach =
                 reverse || firstBlock_ ? L : std::min<std::int64_t>(synchronizer_.GetHistoryFrames(), i - lowest_);
             sync.mayRetry = reach > L;
+            sync.range = static_cast<int>(std::max<std::int64_t>(overlaps_, 1) * kSamples);
             int outLength = 0, outOffset = 0;
             TSyncResult result = synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)),
                                                        outLength, outOffset, static_cast<int>(L * kSamples + skip), sync);
             if (result == srAmbiguous) {
+                // Also `overlaps` frames of new audio, so that a read that starts early
+                // still holds the whole reference.
                 M = i - reach;
                 L = reach;
-                a = std::min(last_ - M, R);
+                a = std::min(last_ - M, R + V);
                 if (M + a > highest_)
                     a = highest_ - M;
                 if (!Fetch(M, a, reverse, length, block)) {

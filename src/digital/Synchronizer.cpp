@@ -40,6 +40,9 @@ struct TSynchronizer::TCandidates {
     std::vector<int> at;
     int nearest = -1;
     int expected = 0;
+    // The reference fits several places but none of them all the audio kept before (the
+    // block was read too early or too late to hold it): the nearest is a guess.
+    bool guessed = false;
 
     void Add(int b)
     {
@@ -103,6 +106,7 @@ void TSynchronizer::FindCandidates(const std::uint32_t* block, int length, int l
         // A single place is taken as the search found it, as it always was.
         if (places == 1 && found.at.empty())
             found.Add(onlyPlace);
+        found.guessed = found.at.empty() && places > 1;
         if (found.at.empty())
             found.Add(nearest);
         return;
@@ -111,7 +115,7 @@ void TSynchronizer::FindCandidates(const std::uint32_t* block, int length, int l
     // A constant reference (digital silence): the places are the runs of that value in the
     // block. A place fits when the run before it is exactly as long as the run at the end of
     // the history, or when both run past what the two hold.
-    int historyRun = 0;
+    int historyRun = 0, places = 0;
     while (historyRun < held_ && SampleAt(history_.get(), held_ - 1 - historyRun) == first)
         ++historyRun;
     for (int r0 = 0; r0 < length;) {
@@ -123,6 +127,7 @@ void TSynchronizer::FindCandidates(const std::uint32_t* block, int length, int l
         while (r1 < length && SampleAt(block, r1) == first)
             ++r1;
         const int from = std::max(r0, lo), to = std::min(r1 - k, hi);
+        places += std::max(0, to - from + 1);
         for (int b = from; b <= to; ++b) {
             const int before = b + k - r0; // samples of the run up to the place's end
             const bool bothOpen = (r0 == 0 || before >= held_) && historyRun >= std::min(b + k, held_);
@@ -131,6 +136,7 @@ void TSynchronizer::FindCandidates(const std::uint32_t* block, int length, int l
         }
         r0 = r1;
     }
+    found.guessed = found.at.empty() && places > 1;
     if (found.at.empty())
         found.Add(nearest);
 }
@@ -221,14 +227,18 @@ TSyncResult TSynchronizer::Process(const void* data, int length, int& outLength,
             // match from one in silence or in a signal that repeats.
             TCandidates candidates;
             candidates.expected = expected;
-            const int lo = std::max(0, expected - steps + 1), hi = std::min(length - k, expected + steps - 1);
+            const long range = std::max(options.range, 0);
+            const int lo = static_cast<int>(std::max<long>({0L, expected - steps + 1L, expected - range}));
+            const int hi = static_cast<int>(std::min<long>({long{length} - k, expected + steps - 1L, expected + range}));
             FindCandidates(block, length, lo, hi, found, candidates);
             const int cut = candidates.nearest;
-            const long wantedEnd = static_cast<long>(cut) + k + std::max(options.wanted, 0);
+            // Up to the end of what the farthest place would deliver.
+            const int farthest = *std::max_element(candidates.at.begin(), candidates.at.end());
+            const long wantedEnd = static_cast<long>(farthest) + k + std::max(options.wanted, 0);
             const int end = static_cast<int>(std::min<long>(length, wantedEnd));
             // Before anything but silence was delivered, any of the places is as good as a
             // first read that started elsewhere.
-            const bool ambiguous = anchored_ && !AllLeadOnAlike(block, candidates, end, k);
+            const bool ambiguous = anchored_ && (candidates.guessed || !AllLeadOnAlike(block, candidates, end, k));
             if (ambiguous && options.mayRetry && cut + k < held_) {
                 outOffset = cut + k;
                 outLength = length - outOffset;

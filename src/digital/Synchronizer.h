@@ -36,6 +36,9 @@ struct TSyncOptions {
     // The reader can read the block again starting further back: an ambiguity that more
     // overlap might settle answers srAmbiguous and leaves everything as it was.
     bool mayRetry = false;
+    // How far from the expected place a drive's read may plausibly start (the overlap it
+    // reads): places farther off are no rivals of the match found.
+    int range = INT_MAX;
 };
 
 // Works in samples of 4 bytes (one 16-bit stereo pair). One per play, owned and called by
