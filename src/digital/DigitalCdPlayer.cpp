@@ -29,6 +29,7 @@ constexpr std::size_t kSampleBytes = 4;
 constexpr std::int64_t kNoUpperLimit = 4294967295;
 constexpr std::uint32_t kGateWaitMinMs = 30000;
 constexpr std::uint32_t kStartWaitMs = 30000;
+constexpr int kNoMatchRereads = 4; // reads of a block whose reference was not found, before giving up
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 {
@@ -482,6 +483,7 @@ void TDigitalCdPlayer::Reader::Loop()
                 reverse || firstBlock_ ? L : std::min<std::int64_t>(synchronizer_.GetHistoryFrames(), i - lowest_);
             sync.mayRetry = reach > L;
             sync.range = static_cast<int>(std::max<std::int64_t>(overlaps_, 1) * kSamples);
+            sync.holdNoMatch = !reverse;
             int outLength = 0, outOffset = 0;
             TSyncResult result = synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)),
                                                        outLength, outOffset, static_cast<int>(L * kSamples + skip), sync);
@@ -501,7 +503,19 @@ void TDigitalCdPlayer::Reader::Loop()
                 result = synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)), outLength,
                                                outOffset, static_cast<int>(L * kSamples + skip), sync);
             }
-            if (result == srUnresolved) {
+            // No place fits: the read started too far off (at the end of the disc, where no
+            // frames beyond the range can be read, one that starts early cannot hold the
+            // reference). Another read starts elsewhere; if none fits, the spot is reported.
+            for (int attempt = 0; result == srNoMatch && !reverse && attempt <= kNoMatchRereads; ++attempt) {
+                sync.holdNoMatch = attempt < kNoMatchRereads; // the last one is taken as it is
+                if (!Fetch(M, a, reverse, length, block)) {
+                    Fail(Failure::Read);
+                    return;
+                }
+                result = synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)), outLength,
+                                               outOffset, static_cast<int>(L * kSamples + skip), sync);
+            }
+            if (result == srUnresolved || result == srNoMatch) {
                 std::scoped_lock lock(p_.errorMutex_);
                 p_.unresolved_.push_back(position_ - p_.offset_);
             }

@@ -134,11 +134,11 @@ public:
     State GetState() const { return state_.load(); }
     // Why the last start or play failed (the output, the drive), empty when it did not.
     std::string GetErrorText() const;
-    // The spots of the last play where the audio could be lined up at several places that
-    // lead on differently (digital silence or a periodic signal longer than a block could
-    // reach back): absolute sample positions (frame x 588, without the read offset) of the
-    // first sample delivered after each. A rip with such a spot may have lost or repeated
-    // samples there.
+    // The spots of the last play where a block could not be lined up for certain: it fits
+    // several places that lead on differently (digital silence or a periodic signal longer
+    // than a block reaches back), or none even when read again. Absolute sample positions
+    // (frame x 588, without the read offset) of the first sample delivered after each. A rip
+    // with such a spot may have lost or repeated samples there.
     std::vector<std::int64_t> GetUnresolvedSpots() const;
 
 private:

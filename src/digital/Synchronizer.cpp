@@ -248,6 +248,8 @@ TSyncResult TSynchronizer::Process(const void* data, int length, int& outLength,
             result = ambiguous ? srUnresolved : cut >= expected ? srMatchAfter : srMatchBefore;
         }
         outLength = length - outOffset;
+        if (result == srNoMatch && options.holdNoMatch)
+            return srNoMatch;
     }
 
     if (!anchored_) {

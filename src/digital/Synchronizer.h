@@ -39,6 +39,9 @@ struct TSyncOptions {
     // How far from the expected place a drive's read may plausibly start (the overlap it
     // reads): places farther off are no rivals of the match found.
     int range = INT_MAX;
+    // The reader will read the block again when no place fits: srNoMatch then leaves
+    // everything as it was (the block is cut at the nominal skip all the same).
+    bool holdNoMatch = false;
 };
 
 // Works in samples of 4 bytes (one 16-bit stereo pair). One per play, owned and called by

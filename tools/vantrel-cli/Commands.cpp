@@ -410,7 +410,7 @@ int Rip(const Arguments& a)
             ++unresolved;
             const std::string where = Clock(spot * 1000 / 44100) + " (sample " + std::to_string(spot) + ")";
             std::printf("track %s  UNRESOLVED at %s: samples may be lost or repeated there\n", number, where.c_str());
-            logLine("  unresolved at " + where + ": the audio fits several places there");
+            logLine("  unresolved at " + where + ": the audio could not be lined up for certain");
         }
     }
     std::printf("%d of %zu tracks ripped to %s\n", good, results.size(), options.outFolder.c_str());
@@ -454,7 +454,7 @@ int Rip(const Arguments& a)
             return Fail("rip", r.error);
     if (unresolved > 0)
         return Fail("rip", std::to_string(unresolved) +
-                               " unresolved spots: the audio there fits several places (see the UNRESOLVED lines)");
+                               " unresolved spots: the audio there could not be lined up for certain (see the UNRESOLVED lines)");
     return 0;
 }
 
