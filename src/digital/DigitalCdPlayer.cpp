@@ -505,7 +505,8 @@ void TDigitalCdPlayer::Reader::Loop()
             }
             // No place fits: the read started too far off (at the end of the disc, where no
             // frames beyond the range can be read, one that starts early cannot hold the
-            // reference). Another read starts elsewhere; if none fits, the spot is reported.
+            // reference). Another read starts elsewhere; if none fits, the block is cut at
+            // the nominal skip as it always was.
             for (int attempt = 0; result == srNoMatch && !reverse && attempt <= kNoMatchRereads; ++attempt) {
                 sync.holdNoMatch = attempt < kNoMatchRereads; // the last one is taken as it is
                 if (!Fetch(M, a, reverse, length, block)) {
@@ -515,7 +516,7 @@ void TDigitalCdPlayer::Reader::Loop()
                 result = synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)), outLength,
                                                outOffset, static_cast<int>(L * kSamples + skip), sync);
             }
-            if (result == srUnresolved || result == srNoMatch) {
+            if (result == srUnresolved) {
                 std::scoped_lock lock(p_.errorMutex_);
                 p_.unresolved_.push_back(position_ - p_.offset_);
             }

@@ -136,7 +136,7 @@ public:
     std::string GetErrorText() const;
     // The spots of the last play where a block could not be lined up for certain: it fits
     // several places that lead on differently (digital silence or a periodic signal longer
-    // than a block reaches back), or none even when read again. Absolute sample positions
+    // than a block reaches back). Absolute sample positions
     // (frame x 588, without the read offset) of the first sample delivered after each. A rip
     // with such a spot may have lost or repeated samples there.
     std::vector<std::int64_t> GetUnresolvedSpots() const;

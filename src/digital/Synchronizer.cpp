@@ -14,6 +14,8 @@ namespace vantrel {
 namespace {
 
 constexpr std::size_t kSampleBytes = 4;
+// The longest shift a stream may repeat with and still be taken as silence or a tone.
+constexpr int kMaxStreamPeriod = 2 * kFrameSamples;
 
 std::uint32_t SampleAt(const std::uint32_t* samples, int i)
 {
@@ -60,6 +62,7 @@ bool TSynchronizer::Setup(int frames, int historyFrames)
     held_ = 0;
     capacity_ = 0;
     anchored_ = false;
+    period_ = 0;
     if (frames == 0)
         return true;
     const int kept = std::max(frames, historyFrames);
@@ -171,6 +174,26 @@ bool TSynchronizer::AllLeadOnAlike(const std::uint32_t* block, const TCandidates
     return true;
 }
 
+void TSynchronizer::FollowPeriod(const std::uint32_t* samples, int count)
+{
+    if (count <= 0)
+        return;
+    if (held_ == 0) {
+        // The first block: the shortest shift it repeats with, if any.
+        for (int p = 1; p <= kMaxStreamPeriod && p < count; ++p)
+            if (Equal(samples + p, samples, count - p)) {
+                period_ = p;
+                return;
+            }
+        anchored_ = true;
+        return;
+    }
+    // Later blocks must go on repeating with that shift, from the audio kept before them.
+    const int p = period_;
+    anchored_ = p > held_ || !Equal(samples, history_.get() + (held_ - p), std::min(p, count)) ||
+                (count > p && !Equal(samples + p, samples, count - p));
+}
+
 void TSynchronizer::Keep(const std::uint32_t* samples, int count)
 {
     if (count >= capacity_) {
@@ -238,7 +261,14 @@ TSyncResult TSynchronizer::Process(const void* data, int length, int& outLength,
             const int end = static_cast<int>(std::min<long>(length, wantedEnd));
             // Before anything but silence was delivered, any of the places is as good as a
             // first read that started elsewhere.
-            const bool ambiguous = anchored_ && (candidates.guessed || !AllLeadOnAlike(block, candidates, end, k));
+            // While all delivered since Reset repeats with a shift (digital silence, a tone from
+            // the start), places a whole number of such shifts apart are as good as a first
+            // read that started elsewhere. In a tone only the expected place is taken so: a
+            // guess at every block would let the track's end wander by whole periods.
+            bool samePeriod = !anchored_ && period_ > 0 && (period_ == 1 || cut == expected);
+            for (const int other : candidates.at)
+                samePeriod = samePeriod && std::abs(other - cut) % period_ == 0;
+            const bool ambiguous = !samePeriod && (candidates.guessed || !AllLeadOnAlike(block, candidates, end, k));
             if (ambiguous && options.mayRetry && cut + k < held_) {
                 outOffset = cut + k;
                 outLength = length - outOffset;
@@ -252,10 +282,8 @@ TSyncResult TSynchronizer::Process(const void* data, int length, int& outLength,
             return srNoMatch;
     }
 
-    if (!anchored_) {
-        const int kept = std::min(outLength, std::max(options.wanted, 0));
-        anchored_ = !AllEqual(block, outOffset, outOffset + kept, 0);
-    }
+    if (!anchored_)
+        FollowPeriod(block + outOffset, std::min(outLength, std::max(options.wanted, 0)));
     Keep(block + outOffset, outLength);
     return result;
 }

@@ -59,6 +59,7 @@ public:
     {
         held_ = 0;
         anchored_ = false;
+        period_ = 0;
     }
 
     // `data` holds `length` samples of a new block, whose first `skip` samples repeat audio
@@ -83,12 +84,17 @@ private:
     // Whether cutting at any of the places delivers the same samples up to `end`.
     static bool AllLeadOnAlike(const std::uint32_t* block, const TCandidates& candidates, int end, int k);
     void Keep(const std::uint32_t* samples, int count);
+    // Follows whether all audio delivered since Reset repeats with one shift.
+    void FollowPeriod(const std::uint32_t* samples, int count);
 
     std::unique_ptr<std::uint32_t[]> history_; // the last held_ samples delivered
     std::int32_t frames_ = 0;
     std::int32_t held_ = 0;
     std::int32_t capacity_ = 0; // samples the history holds at most
-    bool anchored_ = false;     // something other than digital silence was delivered since Reset
+    // Since Reset all audio delivered repeated every period_ samples (digital silence, a
+    // tone) until anchored_.
+    bool anchored_ = false;
+    std::int32_t period_ = 0;
 };
 
 } // namespace vantrel

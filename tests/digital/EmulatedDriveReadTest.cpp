@@ -149,13 +149,15 @@ TEST_F(HardMaterialRead, SilenceRunsTonesAndBurstsJoinAtOneShiftOrTheSpotIsRepor
         bool resolvable;
     };
     const Case tracks[] = {{75, true}, {825, true}, {1575, false}, {2325, false}};
-    constexpr int kMargin = 2000;
+    // A tone heard from a track's start is as good at any whole number of its periods; the
+    // places compared lie up to the overlap (2940) from the expected one.
+    constexpr int kMargin = 5000;
     constexpr std::size_t kTrackSamples = 750 * 588;
     for (const Case& track : tracks) {
-        const TPlayback exact = Play("jitter=0", TReadSettings{}, track.sector - 4, track.sector + 754);
-        ASSERT_EQ(exact.samples.size(), 758u * 588);
+        const TPlayback exact = Play("jitter=0", TReadSettings{}, track.sector - 10, track.sector + 760);
+        ASSERT_EQ(exact.samples.size(), 770u * 588);
         // image[i] is the disc's sample at the track's start - kMargin + i.
-        const std::vector<std::uint32_t> image(exact.samples.begin() + 4 * 588 - kMargin, exact.samples.end());
+        const std::vector<std::uint32_t> image(exact.samples.begin() + 10 * 588 - kMargin, exact.samples.end());
         for (const char* options : {"jitter=880,seed=1", "jitter=880,seed=2", "jitter=500,seed=3", "jitter=880,seed=4"}) {
             SCOPED_TRACE(::testing::Message() << "track at sector " << track.sector << ", " << options);
             const TPlayback played = Play(options, TReadSettings{}, track.sector, track.sector + 750);
