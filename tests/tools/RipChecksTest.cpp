@@ -93,19 +93,7 @@ std::vector<std::int64_t> TrackStarts(const std::vector<std::int64_t>& lengths)
     return starts;
 }
 
-class RipChecks : public ::testing::Test {
-protected:
-    // The image made from the description in its own folder; its .cue.
-    std::string MakeDisc(const std::string& description, const std::string& name)
-    {
-        const Outcome made = Execute(std::string(MKDISC) + " -e '" + description + "' " + dir.File(name));
-        EXPECT_EQ(made.status, 0) << made.out;
-        return made.out.substr(0, made.out.find('\n'));
-    }
-    Outcome Cli(const std::string& arguments) { return Execute(std::string(VANTREL_CLI) + " " + arguments); }
-
-    testing::TempDir dir;
-};
+using RipChecks = testing::CliDiscTest;
 
 TEST_F(RipChecks, PrintedFiguresMatchTheImageWorkedOutIndependently)
 {
