@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "cdg/ExtractQ.h"
@@ -28,6 +29,7 @@ constexpr std::size_t kSampleBytes = 4;
 constexpr std::int64_t kNoUpperLimit = 4294967295;
 constexpr std::uint32_t kGateWaitMinMs = 30000;
 constexpr std::uint32_t kStartWaitMs = 30000;
+constexpr int kNoMatchRereads = 4; // reads of a block whose reference was not found, before giving up
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 {
@@ -77,6 +79,9 @@ private:
         return ReadSectors(*p_.transport_, p_.drive_, method_, subCode_, frame, static_cast<std::uint32_t>(count),
                            a_);
     }
+    // Reads a frames from M (with the frames beyond the range the last block takes), mutes,
+    // reverses and compacts them; length becomes the block's samples, block its audio.
+    bool Fetch(std::int64_t M, std::int64_t a, bool reverse, std::int64_t& length, std::uint8_t*& block);
     TQPosition QOf(const std::uint8_t* sector) const;
     void MuteGap(std::uint8_t* block, std::int64_t frames);
     void Reverse(const std::uint8_t* from, std::uint8_t* to, std::int64_t frames) const;
@@ -166,8 +171,9 @@ bool TDigitalCdPlayer::Reader::Prepare()
     if (p_.ac3PassThrough_)
         p_.reverse_ = false;
 
-    // Room for the frames the last block may read beyond the range.
-    const auto frames = static_cast<std::size_t>(readAtOnce_ + overlaps_);
+    // Room for a block read again with more overlap, and the frames the last block may
+    // read beyond the range.
+    const auto frames = static_cast<std::size_t>(readAtOnce_ + 2 * overlaps_);
     a_ = TKsParagraphBoundaryBuffer(static_cast<std::size_t>(sectorSize_) * frames);
     b_ = TKsParagraphBoundaryBuffer(static_cast<std::size_t>(sectorSize_) * frames);
     c_ = TKsParagraphBoundaryBuffer(kSubChannelBytes * frames);
@@ -176,7 +182,9 @@ bool TDigitalCdPlayer::Reader::Prepare()
         return false;
     }
 
-    synchronizer_.Setup(static_cast<int>(compares_)); // without a reference it just cuts at the overlap
+    // Without a reference it just cuts at the overlap. It keeps as much delivered audio as a
+    // block read again with all but one frame of overlap compares.
+    synchronizer_.Setup(static_cast<int>(compares_), static_cast<int>(readAtOnce_ - 1));
     TCdgPipelineSetup cdg;
     cdg.raw = subCode_ == SubCodeRAW;
     cdg.correct = p_.rsEnabled_;
@@ -348,6 +356,38 @@ void TDigitalCdPlayer::Reader::HandOverPacks(std::int64_t frames, std::int64_t o
     p_.Notify(dnCdgPacks, reinterpret_cast<std::intptr_t>(run.packs));
 }
 
+bool TDigitalCdPlayer::Reader::Fetch(std::int64_t M, std::int64_t a, bool reverse, std::int64_t& length,
+                                     std::uint8_t*& block)
+{
+    if (p_.waitTime_ > 0)
+        std::this_thread::sleep_for(milliseconds(p_.waitTime_));
+    // The last block of the range (the first one backwards) takes up to `overlaps` frames
+    // beyond it where the limits allow: the audio delivered so far carries the first read's
+    // offset, and only a block that reaches past the range's edge can continue it to the
+    // end. A drive that cannot read them (the lead-out) gets the block without them.
+    const std::int64_t V = overlaps_;
+    std::int64_t extra = 0;
+    if (a > 0 && !reverse && M + a == last_)
+        extra = std::clamp<std::int64_t>(highest_ - last_, 0, V);
+    else if (a > 0 && reverse && M == first_)
+        extra = std::clamp<std::int64_t>(M - lowest_, 0, V);
+    if (extra > 0 && !Read(reverse ? M - extra : M, a + extra))
+        extra = 0;
+    if (a > 0 && extra == 0 && !Read(M, a))
+        return false;
+    const std::int64_t frames = a + extra;
+    length = frames * kSamples;
+    block = Bytes(a_);
+    if (muteGap_)
+        MuteGap(block, frames);
+    if (reverse) {
+        Reverse(block, Bytes(b_), frames);
+        block = Bytes(b_);
+    }
+    Compact(block, frames);
+    return true;
+}
+
 void TDigitalCdPlayer::Reader::Loop()
 {
     const std::int64_t R = readAtOnce_, V = overlaps_;
@@ -428,37 +468,58 @@ void TDigitalCdPlayer::Reader::Loop()
                 synchronizer_.Reset();
             }
         } else {
-            if (p_.waitTime_ > 0)
-                std::this_thread::sleep_for(milliseconds(p_.waitTime_));
-            // The last block of the range (the first one backwards) takes up to `overlaps`
-            // frames beyond it where the limits allow: the audio delivered so far carries the
-            // first read's offset, and only a block that reaches past the range's edge can
-            // continue it to the end. A drive that cannot read them (the lead-out) gets the
-            // block without them.
-            std::int64_t extra = 0;
-            if (a > 0 && !reverse && M + a == last_)
-                extra = std::clamp<std::int64_t>(highest_ - last_, 0, V);
-            else if (a > 0 && reverse && M == first_)
-                extra = std::clamp<std::int64_t>(M - lowest_, 0, V);
-            if (extra > 0 && !Read(reverse ? M - extra : M, a + extra))
-                extra = 0;
-            if (a > 0 && extra == 0 && !Read(M, a)) {
+            std::uint8_t* block = nullptr;
+            if (!Fetch(M, a, reverse, length, block)) {
                 Fail(Failure::Read);
                 return;
             }
-            const std::int64_t frames = a + extra;
-            length = frames * kSamples;
-            std::uint8_t* block = Bytes(a_);
-            if (muteGap_)
-                MuteGap(block, frames);
-            if (reverse) {
-                Reverse(block, Bytes(b_), frames);
-                block = Bytes(b_);
-            }
-            Compact(block, frames);
+            // Where the overlap is ambiguous (silence, a periodic signal) the block is read
+            // again reaching back as far as the synchronizer keeps delivered audio, so that
+            // the comparison takes in what came before; what that cannot settle is reported.
+            TSyncOptions sync;
+            sync.wanted = static_cast<int>(std::min<std::int64_t>(reverse ? position_ - start_ : end_ - position_,
+                                                                  std::numeric_limits<int>::max()));
+            const std::int64_t reach =
+                reverse || firstBlock_ ? L : std::min<std::int64_t>(synchronizer_.GetHistoryFrames(), i - lowest_);
+            sync.mayRetry = reach > L;
+            sync.range = static_cast<int>(std::max<std::int64_t>(overlaps_, 1) * kSamples);
+            sync.holdNoMatch = !reverse;
             int outLength = 0, outOffset = 0;
-            synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)), outLength, outOffset,
-                                  static_cast<int>(L * kSamples + skip));
+            TSyncResult result = synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)),
+                                                       outLength, outOffset, static_cast<int>(L * kSamples + skip), sync);
+            if (result == srAmbiguous) {
+                // Also `overlaps` frames of new audio, so that a read that starts early
+                // still holds the whole reference.
+                M = i - reach;
+                L = reach;
+                a = std::min(last_ - M, R + V);
+                if (M + a > highest_)
+                    a = highest_ - M;
+                if (!Fetch(M, a, reverse, length, block)) {
+                    Fail(Failure::Read);
+                    return;
+                }
+                sync.mayRetry = false;
+                result = synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)), outLength,
+                                               outOffset, static_cast<int>(L * kSamples + skip), sync);
+            }
+            // No place fits: the read started too far off (at the end of the disc, where no
+            // frames beyond the range can be read, one that starts early cannot hold the
+            // reference). Another read starts elsewhere; if none fits, the block is cut at
+            // the nominal skip as it always was.
+            for (int attempt = 0; result == srNoMatch && !reverse && attempt <= kNoMatchRereads; ++attempt) {
+                sync.holdNoMatch = attempt < kNoMatchRereads; // the last one is taken as it is
+                if (!Fetch(M, a, reverse, length, block)) {
+                    Fail(Failure::Read);
+                    return;
+                }
+                result = synchronizer_.Process(block, static_cast<int>(std::max<std::int64_t>(length, 0)), outLength,
+                                               outOffset, static_cast<int>(L * kSamples + skip), sync);
+            }
+            if (result == srUnresolved) {
+                std::scoped_lock lock(p_.errorMutex_);
+                p_.unresolved_.push_back(position_ - p_.offset_);
+            }
             data = block + static_cast<std::size_t>(outOffset) * kSampleBytes;
             remaining = outLength;
         }
@@ -656,6 +717,12 @@ void TDigitalCdPlayer::Notify(int code, std::intptr_t param) const
 {
     if (notify_)
         notify_(code, param, context_);
+}
+
+std::vector<std::int64_t> TDigitalCdPlayer::GetUnresolvedSpots() const
+{
+    std::scoped_lock lock(errorMutex_);
+    return unresolved_;
 }
 
 std::string TDigitalCdPlayer::GetErrorText() const
@@ -965,6 +1032,10 @@ bool TDigitalCdPlayer::Start()
         if (!finished_.IsSet())
             return false;
         JoinThread();
+    }
+    {
+        std::scoped_lock lock(errorMutex_);
+        unresolved_.clear();
     }
     reportPosition_ = outputKind_ == kWavFile;
     if (outputKind_ < kWaveOut || outputKind_ > kWavFile)

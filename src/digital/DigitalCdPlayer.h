@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cdg/CdgPipeline.h"
 #include "digital/EngineNotify.h"
@@ -133,6 +134,12 @@ public:
     State GetState() const { return state_.load(); }
     // Why the last start or play failed (the output, the drive), empty when it did not.
     std::string GetErrorText() const;
+    // The spots of the last play where a block could not be lined up for certain: it fits
+    // several places that lead on differently (digital silence or a periodic signal longer
+    // than a block reaches back). Absolute sample positions
+    // (frame x 588, without the read offset) of the first sample delivered after each. A rip
+    // with such a spot may have lost or repeated samples there.
+    std::vector<std::int64_t> GetUnresolvedSpots() const;
 
 private:
     class Reader;
@@ -219,6 +226,7 @@ private:
     std::atomic<State> state_{dsIdle};
     mutable std::mutex errorMutex_;
     std::string errorText_;
+    std::vector<std::int64_t> unresolved_;
 
     // The reading thread and its requests.
     std::thread thread_;

@@ -143,6 +143,48 @@ Layout PlanLayout(const DiscPlan& plan)
 
 // ---- sector content ----
 
+// A sample of noise that depends only on its position, never digital silence.
+std::int16_t Noise(std::int64_t n, unsigned salt)
+{
+    std::uint64_t x = static_cast<std::uint64_t>(n) * 0x9E3779B97F4A7C15u + salt;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    const auto value = static_cast<std::int16_t>(x & 0x3FFF);
+    return static_cast<std::int16_t>(value == 0 ? 1 : value);
+}
+
+// Runs of digital silence of many lengths (one sample to 8000 samples, some of
+// them whole frames), each ended by a mark of 16 samples of noise.
+constexpr std::int64_t kGapRuns[] = {1, 2, 3, 7, 50, 147, 588, 589, 1176, 2000, 2940, 4000, 5880, 8000};
+constexpr std::int64_t kGapMark = 16;
+
+bool InGapMark(std::int64_t n)
+{
+    constexpr std::int64_t cycle = [] {
+        std::int64_t sum = 0;
+        for (const std::int64_t run : kGapRuns)
+            sum += run + kGapMark;
+        return sum;
+    }();
+    std::int64_t at = n % cycle;
+    for (const std::int64_t run : kGapRuns) {
+        if (at < run)
+            return false;
+        if (at < run + kGapMark)
+            return true;
+        at -= run + kGapMark;
+    }
+    return false;
+}
+
+// Short bursts of noise (8 to 200 samples), one every 2048 samples, silence between.
+bool InBurst(std::int64_t n)
+{
+    const std::int64_t k = n / 2048;
+    return n % 2048 < 8 + (static_cast<std::uint16_t>(Noise(k, 7)) % 193);
+}
+
 void AudioSector(const TrackPlan& t, const Track& track, std::int64_t lba, bool hiddenArea, std::uint8_t* out)
 {
     const bool gap = lba < track.start && !hiddenArea;
@@ -152,8 +194,16 @@ void AudioSector(const TrackPlan& t, const Track& track, std::int64_t lba, bool 
         if (!gap && t.audio == TrackPlan::Audio::Counter) {
             CounterSample(n, left, right);
         } else if (!gap && t.audio == TrackPlan::Audio::Tone) {
-            const double phase = 2.0 * 3.14159265358979323846 * t.toneHz * static_cast<double>(n) / 44100.0;
+            // A whole number of hertz repeats exactly, every 44100 / gcd(Hz, 44100) samples.
+            const double hz = t.toneHz;
+            const double cycles = hz == std::floor(hz) ? static_cast<double>((static_cast<std::int64_t>(hz) * n) % 44100)
+                                                       : hz * static_cast<double>(n);
+            const double phase = 2.0 * 3.14159265358979323846 * cycles / 44100.0;
             left = right = static_cast<std::int16_t>(std::lround(std::sin(phase) * 16000.0));
+        } else if (!gap && ((t.audio == TrackPlan::Audio::Gaps && InGapMark(n)) ||
+                            (t.audio == TrackPlan::Audio::Bursts && InBurst(n)))) {
+            left = Noise(n, 1);
+            right = Noise(n, 2);
         }
         out[4 * i + 0] = static_cast<std::uint8_t>(left & 0xFF);
         out[4 * i + 1] = static_cast<std::uint8_t>((left >> 8) & 0xFF);
@@ -379,6 +429,10 @@ bool ParseDiscPlan(std::string_view text, DiscPlan& plan, std::string& error)
                     t.audio = TrackPlan::Audio::Counter;
                 else if (key == "audio" && value == "silence")
                     t.audio = TrackPlan::Audio::Silence;
+                else if (key == "audio" && value == "gaps")
+                    t.audio = TrackPlan::Audio::Gaps;
+                else if (key == "audio" && value == "bursts")
+                    t.audio = TrackPlan::Audio::Bursts;
                 else if (key == "audio" && value.rfind("tone:", 0) == 0 && std::atof(value.c_str() + 5) > 0) {
                     t.audio = TrackPlan::Audio::Tone;
                     t.toneHz = std::atof(value.c_str() + 5);

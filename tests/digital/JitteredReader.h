@@ -40,6 +40,7 @@ struct TReadSettings {
     int readAtOnce = 25; // frames per read
     int overlaps = 5;    // frames re-read before the position reached
     int compares = 2;    // frames of reference for the synchronizer
+    bool retry = true;   // read an ambiguous block again with all but one frame of overlap
 };
 
 struct TPlayedBlock {
@@ -52,6 +53,7 @@ struct TPlayback {
     std::vector<std::uint32_t> samples;
     std::vector<TPlayedBlock> blocks;
     bool readFailed = false;
+    int retries = 0; // blocks read again
 };
 
 // Plays frames [startFrame, endFrame) forward as digital play reads them: the first block

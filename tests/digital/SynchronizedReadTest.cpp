@@ -104,7 +104,7 @@ TEST(SynchronizedRead, JoinsAJitteryTrackSampleForSampleWhileTheOverlapAbsorbsTh
 
 TEST(SynchronizedRead, ReportsJitterBeyondTheOverlapAndStillNeverRepeatsOrSkipsOnAMatch)
 {
-    TJitteredDisc disc(4000, 77);
+    TJitteredDisc disc(4000, 78);
     const TPlayback played = PlayTrack(std::ref(disc), kStartFrame, kEndFrame, TReadSettings{});
     ASSERT_FALSE(played.readFailed);
     ASSERT_EQ(played.samples.size(), kTrackSamples);

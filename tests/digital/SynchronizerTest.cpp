@@ -1,5 +1,7 @@
 #include "digital/Synchronizer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -135,7 +137,9 @@ TEST(Synchronizer, SearchesOutwardsTakingTheLaterCandidateAtEqualDistance)
         int offset;
     };
     const Case cases[] = {
-        {{9}, srMatchAfter, 10}, {{7, 11}, srMatchAfter, 12}, {{7}, srMatchBefore, 8}, {{8, 11}, srMatchBefore, 9},
+        // Two places fit the whole reference and lead on differently: the nearer is taken and
+        // the spot is reported as unresolved.
+        {{9}, srMatchAfter, 10}, {{7, 11}, srUnresolved, 12}, {{7}, srMatchBefore, 8}, {{8, 11}, srUnresolved, 9},
         {{0}, srMatchBefore, 1}, {{18}, srMatchAfter, 19},    {{19}, srNoMatch, 10},   {{}, srNoMatch, 10},
     };
     for (const Case& c : cases) {
@@ -179,6 +183,102 @@ TEST(Synchronizer, DigitalSilenceMatchesAtTheNominalSkip)
         const TCut cut = Cut(synchronizer, silence, skip);
         EXPECT_EQ(cut.result, srMatchAfter) << skip;
         EXPECT_EQ(cut.offset, skip) << skip;
+    }
+}
+
+// A stream of silence with short bursts, or a tone; the samples of [first, first + count).
+std::vector<std::uint32_t> Stream(std::int64_t first, int count, const std::vector<std::int64_t>& bursts,
+                                  int period = 0)
+{
+    std::vector<std::uint32_t> samples(count, 0);
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t at = first + i;
+        if (period > 0)
+            samples[i] = 0x1000u + static_cast<std::uint32_t>(at % period) * 77u;
+        for (const std::int64_t b : bursts)
+            if (at >= b && at < b + 10)
+                samples[i] = 0x8000u + static_cast<std::uint32_t>(at - b);
+    }
+    return samples;
+}
+
+TEST(Synchronizer, AnAmbiguousOverlapIsReadAgainWithMoreOverlapOrReported)
+{
+    // One compared frame, three kept. The first block delivers [0, 3000) with a burst at 1500;
+    // the next read, asked from 1800 (skip 1200), comes 40 samples late: its overlap is silent,
+    // and its new audio holds another burst at 3500, so where it is cut matters.
+    const std::vector<std::int64_t> bursts = {1500, 3500};
+    for (const bool mayRetry : {true, false}) {
+        SCOPED_TRACE(mayRetry);
+        TSynchronizer synchronizer;
+        ASSERT_TRUE(synchronizer.Setup(1, 3));
+        ASSERT_EQ(Cut(synchronizer, Stream(0, 3000, bursts), 0).result, srNoReference);
+        ASSERT_EQ(synchronizer.GetHeld(), 1764);
+
+        TSyncOptions options;
+        options.mayRetry = mayRetry;
+        const std::vector<std::uint32_t> late = Stream(1840, 3000, bursts);
+        int length = 0, offset = 0;
+        const TSyncResult result = synchronizer.Process(late.data(), 3000, length, offset, 1200, options);
+        if (!mayRetry) {
+            // Nothing settles it: the nearest place is taken, and said to be uncertain.
+            EXPECT_EQ(result, srUnresolved);
+            EXPECT_EQ(offset, 1200);
+            continue;
+        }
+        EXPECT_EQ(result, srAmbiguous);
+        EXPECT_EQ(synchronizer.GetHeld(), 1764) << "nothing kept from a block to be read again";
+
+        // Read again from 1236, all the kept audio overlapping: the burst at 1500 pins it.
+        for (const int jitter : {-300, 0, 40, 250}) {
+            TSynchronizer again = TSynchronizer();
+            ASSERT_TRUE(again.Setup(1, 3));
+            Cut(again, Stream(0, 3000, bursts), 0);
+            const std::vector<std::uint32_t> block = Stream(1236 + jitter, 3000, bursts);
+            const TCut cut = Cut(again, block, 1764);
+            EXPECT_TRUE(cut.result == srMatchAfter || cut.result == srMatchBefore) << jitter;
+            EXPECT_EQ(cut.offset, 1764 - jitter) << jitter;
+        }
+    }
+}
+
+TEST(Synchronizer, PlacesThatLeadOnAlikeAreNoAmbiguity)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> bursts;
+        int period;
+        int late;
+        int wanted;
+        int shift; // of the delivered audio against the stream
+    };
+    const Case cases[] = {
+        // A tone whose period (147) divides a frame: every place a period apart gives the same.
+        {"tone", {}, 147, 60, INT_MAX, 0},
+        {"tone read early", {}, 147, -200, INT_MAX, 0},
+        // Silence until the end of what is kept; the burst after it is not delivered.
+        {"burst beyond the kept samples", {1000, 4700}, 0, 40, 1500, 0},
+        // Only silence delivered so far: any place is as good as a first read elsewhere, so
+        // the nominal one is taken and the audio goes on 40 samples later than it would have.
+        {"nothing but silence before", {3600}, 0, 40, INT_MAX, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSynchronizer synchronizer;
+        ASSERT_TRUE(synchronizer.Setup(1, 3));
+        // The first block delivers [2000, 3000): the burst at 1000 lies before it.
+        const TCut first = Cut(synchronizer, Stream(0, 3000, c.bursts, c.period), 2000);
+        ASSERT_EQ(first.result, srNoReference);
+        TSyncOptions options;
+        options.wanted = c.wanted;
+        const std::vector<std::uint32_t> block = Stream(1800 + c.late, 3000, c.bursts, c.period);
+        int length = 0, offset = 0;
+        const TSyncResult result = synchronizer.Process(block.data(), 3000, length, offset, 1200, options);
+        EXPECT_TRUE(result == srMatchAfter || result == srMatchBefore) << static_cast<int>(result);
+        // What is delivered up to `wanted` equals the stream from 3000 (and the shift) on.
+        const std::vector<std::uint32_t> expected =
+            Stream(3000 + c.shift, std::min(length, c.wanted), c.bursts, c.period);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), block.begin() + offset));
     }
 }
 

@@ -71,19 +71,7 @@ std::string FirstDifference(const std::vector<std::uint8_t>& a, const std::vecto
     return a.size() == b.size() ? "equal" : "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
 }
 
-class CdgRipTest : public ::testing::Test {
-protected:
-    // The disc made from the description in the folder `name`; the image's path.
-    std::string MakeDisc(const std::string& description, const std::string& name)
-    {
-        const Outcome made = Execute(std::string(MKDISC) + " -e '" + description + "' " + dir.File(name));
-        EXPECT_EQ(made.status, 0) << made.out;
-        return made.out.substr(0, made.out.find('\n'));
-    }
-    Outcome Cli(const std::string& arguments) { return Execute(std::string(VANTREL_CLI) + " " + arguments); }
-
-    testing::TempDir dir;
-};
+using CdgRipTest = testing::CliDiscTest;
 
 // Graphics on tracks 1 and 3 (every other pack an instruction), none on track 2.
 struct TrackLayout {

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "common/TempDir.h"
+
 namespace vantrel::testing {
 
 struct Outcome {
@@ -69,5 +73,23 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// A test that makes discs with mkdisc, each in its own folder of a temporary one, and runs
+// the command line on them (MKDISC and VANTREL_CLI name the programs).
+#if defined(MKDISC) && defined(VANTREL_CLI)
+class CliDiscTest : public ::testing::Test {
+protected:
+    // The disc made from the description in the folder `name`; the image's path.
+    std::string MakeDisc(const std::string& description, const std::string& name)
+    {
+        const Outcome made = Execute(std::string(MKDISC) + " -e '" + description + "' " + dir.File(name));
+        EXPECT_EQ(made.status, 0) << made.out;
+        return made.out.substr(0, made.out.find('\n'));
+    }
+    Outcome Cli(const std::string& arguments) { return Execute(std::string(VANTREL_CLI) + " " + arguments); }
+
+    TempDir dir;
+};
+#endif
 
 } // namespace vantrel::testing

@@ -163,7 +163,9 @@ TEST_F(CliTest, ARipStoppedBySignalLeavesAWavFileWhoseHeaderFitsItsAudioAndFails
         EXPECT_NE(said.find("track 01  STOPPED"), std::string::npos) << said;
         EXPECT_NE(said.find("interrupted: track 1 cut short"), std::string::npos) << said;
 
-        const testing::TWavFile file = testing::ReadWav(wav);
+        // With --all the tracks are read as one play and cut when it ends: what was read of
+        // track 1 is in its own file.
+        const testing::TWavFile file = testing::ReadWav((out / "Track 01.wav").string());
         ASSERT_TRUE(file.pcmHeader);
         EXPECT_GT(file.dataSize, 0u);
         EXPECT_LT(file.dataSize, 20u * 44100 * 4) << "the track was cut short";

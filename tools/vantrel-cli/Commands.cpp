@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <map>
 #include <csignal>
 #include <iterator>
 #include <signal.h>
@@ -29,7 +31,7 @@ namespace {
 const std::set<std::string> kValued = {"--image", "--drive-option", "--drive", "--out",     "--track",
                                        "--method", "--read-at-once", "--overlaps", "--compares", "--offset",
                                        "--output", "--device", "--pregaps", "--mode", "--subcode", "--at", "--size",
-                                       "--database", "--winamp"};
+                                       "--database", "--winamp", "--log"};
 
 std::atomic<bool> gInterrupted{false};
 volatile std::sig_atomic_t gSignal = 0;
@@ -284,16 +286,19 @@ int Rip(const Arguments& a)
                   "       [--track N | --all] [--method mmc|mmc-msf|sony|sony-msf|toshiba]\n"
                   "       [--cdg [--subcode rw|raw]]\n"
                   "       [--read-at-once N --overlaps N --compares N] [--offset SAMPLES] [SIGNAL OPTIONS]\n"
-                  "       [--database FILE] [--winamp FILE]\n"
+                  "       [--database FILE] [--winamp FILE] [--log FILE]\n"
                   "files are named from the disc's record (database, Winamp database, CD-Text; default\n"
-                  "paths from the settings): OUT/ALBUM/TITLE.wav, else OUT/Track NN.wav");
+                  "paths from the settings): OUT/ALBUM/TITLE.wav, else OUT/Track NN.wav\n"
+                  "--all reads tracks that follow one another as one play and cuts it at their boundaries\n"
+                  "each track's CRC32, AccurateRip v1 and v2 and the read offset are printed after the rip;\n"
+                  "--log FILE also writes them with the drive, the settings and each track's status");
         std::fputs(kSignalOptionsUsage, stdout);
         return 0;
     }
     std::string error;
     if (!a.Only(WithSignalOptions({"--image", "--drive-option", "--drive", "--out", "--track", "--all", "--method",
                                    "--read-at-once", "--overlaps", "--compares", "--offset", "--cdg",
-                                   "--subcode", "--database", "--winamp"}),
+                                   "--subcode", "--database", "--winamp", "--log"}),
                 error))
         return Fail("rip", error);
     if (!a.Has("--out"))
@@ -366,19 +371,46 @@ int Rip(const Arguments& a)
         signals.Flag());
     if (!ripped)
         return Fail("rip", error);
-    int good = 0;
+    int good = 0, unresolved = 0;
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%+d", options.offsetSamples);
+    std::string log;
+    const auto logLine = [&log](const std::string& line) { log += line + "\n"; };
     for (const RipTrackResult& r : results) {
         if (terminal)
             std::printf("\r");
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", r.track);
+        std::string status;
         if (r.ok) {
             ++good;
-            std::printf("track %02d  done  %s\n", r.track, r.file.c_str());
+            status = "done";
+            std::printf("track %s  done  %s\n", number, r.file.c_str());
             if (!r.cdgFile.empty())
-                std::printf("track %02d  cdg   %s%s\n", r.track, r.cdgFile.c_str(), CdgReportNote(r.cdg).c_str());
+                std::printf("track %s  cdg   %s%s\n", number, r.cdgFile.c_str(), CdgReportNote(r.cdg).c_str());
         } else if (r.stopped) {
-            std::printf("track %02d  STOPPED at %s  %s\n", r.track, Clock(r.playedMs).c_str(), r.file.c_str());
+            status = "stopped at " + Clock(r.playedMs);
+            std::printf("track %s  STOPPED at %s  %s\n", number, Clock(r.playedMs).c_str(), r.file.c_str());
         } else {
-            std::printf("track %02d  FAILED\n", r.track);
+            status = "failed: " + r.error;
+            std::printf("track %s  FAILED\n", number);
+        }
+        std::string sums;
+        if (r.checked) {
+            char text[128];
+            std::snprintf(text, sizeof text, "crc32 %08X  accuraterip v1 %08X  v2 %08X  offset %s",
+                          r.checksums.crc32, r.checksums.accurateRipV1, r.checksums.accurateRipV2, offset);
+            sums = text;
+            std::printf("track %s  %s\n", number, text);
+        }
+        logLine("Track " + std::string(number) + "  " + status + (r.file.empty() ? "" : "  " + r.file));
+        if (!sums.empty())
+            logLine("  " + sums);
+        for (const std::int64_t spot : r.unresolved) {
+            ++unresolved;
+            const std::string where = Clock(spot * 1000 / 44100) + " (sample " + std::to_string(spot) + ")";
+            std::printf("track %s  UNRESOLVED at %s: samples may be lost or repeated there\n", number, where.c_str());
+            logLine("  unresolved at " + where + ": the audio could not be lined up for certain");
         }
     }
     std::printf("%d of %zu tracks ripped to %s\n", good, results.size(), options.outFolder.c_str());
@@ -391,6 +423,25 @@ int Rip(const Arguments& a)
             }
         std::printf("CD+G files: %d padded or cut to length, %d without their last 7 packs\n", adjusted, tails);
     }
+    if (a.Has("--log")) {
+        static const char* const kMethodNames[] = {"mmc", "mmc-msf", "sony", "sony-msf", "toshiba"};
+        const std::string head =
+            "Vantrel CD Player rip log\n"
+            "Drive: " + drive->DriveLetter + " " + drive->Vendor() + " " + drive->Product() + " " + drive->Revision() +
+            (a.Has("--drive-option") ? " (emulated: " + a.Get("--drive-option") + ")" : "") + "\n" +
+            "Read method: " + kMethodNames[static_cast<int>(options.method) % 5] + "\n" +
+            "Settings: read at once " + std::to_string(options.readAtOnce) + ", overlaps " +
+            std::to_string(options.overlaps) + ", compares " + std::to_string(options.compares) + ", offset " + offset +
+            " samples, " + (options.track == 0 ? "adjacent tracks read as one play" : "track " + std::to_string(options.track)) +
+            "\n";
+        log = head + log + "Result: " + std::to_string(good) + " of " + std::to_string(results.size()) +
+              " tracks ripped, " + std::to_string(unresolved) + " unresolved spots\n";
+        std::ofstream file(a.Get("--log"), std::ios::binary | std::ios::trunc);
+        file << log;
+        file.close();
+        if (!file)
+            return Fail("rip", "cannot write the log " + a.Get("--log"));
+    }
     if (signals.Signal() != 0) {
         const auto cut = std::find_if(results.begin(), results.end(), [](const RipTrackResult& r) { return r.stopped; });
         Fail("rip", cut == results.end() ? std::string("interrupted")
@@ -401,6 +452,9 @@ int Rip(const Arguments& a)
     for (const RipTrackResult& r : results)
         if (!r.ok)
             return Fail("rip", r.error);
+    if (unresolved > 0)
+        return Fail("rip", std::to_string(unresolved) +
+                               " unresolved spots: the audio there could not be lined up for certain (see the UNRESOLVED lines)");
     return 0;
 }
 

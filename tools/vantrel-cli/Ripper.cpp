@@ -1,9 +1,12 @@
 #include "Ripper.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 
 #include "DiscTitles.h"
+#include "RipChecks.h"
 
 #include "drive/KsCdCommands.h"
 #include "drive/TrackInfo.h"
@@ -12,6 +15,7 @@
 #include "engine/DigitalEngine.h"
 #include "engine/KsCdPlayer.h"
 #include "engine/ScsiDriveServices.h"
+#include "engine/WavFileName.h"
 #include "output/AsioOut.h"
 #include "output/DirectSoundOut.h"
 #include "output/WaveOut.h"
@@ -26,6 +30,12 @@ std::string DigitalError(TKsCdPlayer& player)
 {
     auto* digital = dynamic_cast<TDigitalEngine*>(player.GetEngines().digital.get());
     return digital ? digital->Player().GetErrorText() : std::string();
+}
+
+std::vector<std::int64_t> DigitalSpots(TKsCdPlayer& player)
+{
+    auto* digital = dynamic_cast<TDigitalEngine*>(player.GetEngines().digital.get());
+    return digital ? digital->Player().GetUnresolvedSpots() : std::vector<std::int64_t>();
 }
 
 std::string TrackTitle(int number)
@@ -152,38 +162,89 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         LookUpDrive(player, drive.DriveLetter, *options.lookup, titles, params);
     player.Loaded();
 
+    // Tracks that follow one another on the disc are read as one continuous play and cut at
+    // their boundaries: every play starts at its own unknown read offset, so separate plays
+    // could double or lose samples where two tracks meet. A play whose sample count is not
+    // the disc's (speed change, reverse) or that carries CD+G packs per track stays per track.
+    const bool joined = options.track == 0 && player.DiskWriterEnable && !cdg && options.signal.speed == 0 &&
+                        !options.signal.reverse;
+    std::vector<std::vector<int>> plays;
     for (const int i : wanted) {
+        const TCdTrackEntry& entry = toc.tracks[i];
+        if (joined && !plays.empty()) {
+            const TCdTrackEntry& before = toc.tracks[plays.back().back()];
+            if (plays.back().back() + 1 == i && AddressToFrames(before.end) == AddressToFrames(entry.start) &&
+                before.preEmphasis == entry.preEmphasis) {
+                plays.back().push_back(i);
+                continue;
+            }
+        }
+        plays.push_back({i});
+    }
+    // The disc's first and last audio tracks, which the AccurateRip sums treat apart.
+    int firstAudio = -1, lastAudio = -1;
+    for (int i = 0; i < TocTrackCount(toc); ++i)
+        if (!toc.tracks[i].dataTrack) {
+            firstAudio = firstAudio < 0 ? i : firstAudio;
+            lastAudio = i;
+        }
+    const auto trackTitle = [&](int i) {
+        const std::size_t row = static_cast<std::size_t>(i);
+        return row < titles.trackTitles.size() ? titles.trackTitles[row] : TrackTitle(toc.tracks[i].trackNumber);
+    };
+
+    for (const std::vector<int>& play : plays) {
         if (stop && stop->load())
             break;  // asked to stop before this track began: there is nothing of it to report
-        const TCdTrackEntry& entry = toc.tracks[i];
+        const TCdTrackEntry& head = toc.tracks[play.front()];
+        const TCdTrackEntry& tail = toc.tracks[play.back()];
+        const bool cut = play.size() > 1;
+        const std::int64_t playStart = AddressToFrames(head.start);
         TTrackInfo track;
         track.DriveLetter = drive.DriveLetter;
-        track.TrackNumber = entry.trackNumber;
-        const std::size_t row = static_cast<std::size_t>(i);
-        track.Title = row < titles.trackTitles.size() ? titles.trackTitles[row] : TrackTitle(entry.trackNumber);
+        track.TrackNumber = head.trackNumber;
+        // A joined play is written whole under a passing name, then cut into the tracks' files.
+        track.Title = cut ? ".vantrel-joined-" + std::to_string(head.trackNumber) : trackTitle(play.front());
         track.AlbumTitle = titles.albumTitle;
-        track.StartAddress = entry.start;
-        track.EndAddress = entry.end;
-        track.PreEmphasis = entry.preEmphasis;
+        track.StartAddress = head.start;
+        track.EndAddress = tail.end;
+        track.PreEmphasis = head.preEmphasis;
         player.SetCurrentTrack(&track);
         if (cdg)
-            cdgRip.BeginTrack(AddressToFrames(entry.start), AddressToFrames(entry.end), options.offsetSamples);
+            cdgRip.BeginTrack(AddressToFrames(head.start), AddressToFrames(head.end), options.offsetSamples);
+
+        // The track of the play that holds a time (ms from the play's start).
+        const auto trackAt = [&](std::int64_t ms) {
+            for (const int i : play)
+                if ((AddressToFrames(toc.tracks[i].end) - playStart) * 1000 / 75 > ms)
+                    return i;
+            return play.back();
+        };
+        const auto trackMs = [&](int i) {
+            return (AddressToFrames(toc.tracks[i].end) - AddressToFrames(toc.tracks[i].start)) * 1000 / 75;
+        };
+        const auto sinceTrack = [&](int i, std::int64_t ms) {
+            return ms - (AddressToFrames(toc.tracks[i].start) - playStart) * 1000 / 75;
+        };
 
         RipTrackResult result;
-        result.track = entry.trackNumber;
+        result.track = head.trackNumber;
         outcome = Outcome::Running;
         if (!player.Play()) {
             const std::string why = mode == pmDigital ? DigitalError(player) : std::string();
-            result.error = "track " + std::to_string(entry.trackNumber) + " could not start" +
-                           (why.empty() ? std::string() : ": " + why);
-            results.push_back(result);
+            for (const int i : play) {
+                result.track = toc.tracks[i].trackNumber;
+                result.error = "track " + std::to_string(result.track) + " could not start" +
+                               (why.empty() ? std::string() : ": " + why);
+                results.push_back(result);
+            }
             player.Window().Pump();  // the error notice of the failed start
             continue;
         }
         if (player.DiskWriterEnable)
             result.file = player.DiskWriterFile();
-        const std::int64_t total = (AddressToFrames(entry.end) - AddressToFrames(entry.start)) * 1000 / 75;
         std::int32_t lastTime = -1;
+        std::int64_t playedMs = 0;
         auto lastMove = std::chrono::steady_clock::now();
         while (outcome == Outcome::Running) {
             player.Window().PumpFor(std::chrono::milliseconds(100));
@@ -195,32 +256,85 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
             const std::int32_t time = player.GetTime();
             if (time != lastTime) {
                 lastTime = time;
-                result.playedMs = time;
+                playedMs = time;
                 lastMove = std::chrono::steady_clock::now();
-                if (progress)
-                    progress(entry.trackNumber, time, total);
+                if (progress) {
+                    const int i = trackAt(time);
+                    progress(toc.tracks[i].trackNumber, sinceTrack(i, time), trackMs(i));
+                }
             } else if (std::chrono::steady_clock::now() - lastMove > kStallLimit) {
                 player.Stop();
-                result.error = "track " + std::to_string(entry.trackNumber) + ": the drive stopped answering";
+                result.error = "the drive stopped answering";
                 break;
             }
         }
         if (outcome == Outcome::Ended) {
             result.ok = true;
+            playedMs = (AddressToFrames(tail.end) - playStart) * 1000 / 75;
             if (progress)
-                progress(entry.trackNumber, total, total);
+                progress(tail.trackNumber, trackMs(play.back()), trackMs(play.back()));
         } else if (result.error.empty() && !result.stopped) {
             const std::string why = mode == pmDigital ? DigitalError(player) : std::string();
-            result.error = "track " + std::to_string(entry.trackNumber) + ": " +
-                           (why.empty() ? std::string("read error") : why) +
-                           (result.file.empty() ? std::string() : ", " + result.file + " is incomplete");
+            result.error = why.empty() ? std::string("read error") : why;
         }
-        if (cdg && result.ok &&
-            !cdgRip.FinishTrack(player.CdgBuffer, result.file, result.cdgFile, result.cdg, result.error)) {
-            result.ok = false;
-            result.error = "track " + std::to_string(entry.trackNumber) + ": " + result.error;
+        const std::vector<std::int64_t> spots = mode == pmDigital ? DigitalSpots(player) : std::vector<std::int64_t>{};
+        const std::string playFile = result.file;
+        const std::vector<std::uint8_t> audio = cut ? ReadWavData(playFile) : std::vector<std::uint8_t>{};
+        bool ended = false;
+        for (const int i : play) {
+            if (ended)
+                break;
+            const TCdTrackEntry& entry = toc.tracks[i];
+            RipTrackResult r = result;
+            r.track = entry.trackNumber;
+            r.playedMs = cut ? std::clamp<std::int64_t>(sinceTrack(i, playedMs), 0, trackMs(i)) : playedMs;
+            const std::int64_t first = AddressToFrames(entry.start) * kFrameSamples;
+            const std::int64_t last = AddressToFrames(entry.end) * kFrameSamples;
+            for (const std::int64_t spot : spots)
+                if (spot >= first && spot < last)
+                    r.unresolved.push_back(spot - first);
+            if (cut) {
+                // The track's part of the play: its samples counted from the play's start.
+                const auto from = static_cast<std::size_t>((first - playStart * kFrameSamples) * 4);
+                const auto to = std::min(audio.size(), static_cast<std::size_t>((last - playStart * kFrameSamples) * 4));
+                const bool whole = to == static_cast<std::size_t>((last - playStart * kFrameSamples) * 4);
+                if (from >= to && !whole)
+                    break;  // the play ended before this track
+                r.file = MakeWavFileName(options.outFolder, titles.albumTitle, trackTitle(i));
+                std::string why;
+                if (!WriteWav(r.file, audio.data() + std::min(from, to), to - std::min(from, to), why)) {
+                    r.ok = false;
+                    r.error = why;
+                } else if (!whole) {
+                    r.ok = false;  // where the play stopped or failed
+                    ended = true;
+                } else {
+                    r.ok = true;
+                    r.stopped = false;
+                    r.error.clear();
+                }
+            }
+            if (r.ok && player.DiskWriterEnable) {
+                const std::vector<std::uint8_t> data = cut ? std::vector<std::uint8_t>(
+                                                                 audio.begin() + static_cast<long>((first - playStart * kFrameSamples) * 4),
+                                                                 audio.begin() + static_cast<long>((last - playStart * kFrameSamples) * 4))
+                                                           : ReadWavData(r.file);
+                r.checksums = ComputeChecksums(data.data(), data.size(), i == firstAudio, i == lastAudio);
+                r.checked = true;
+            }
+            if (!r.ok && !r.stopped && !r.error.empty())
+                r.error = "track " + std::to_string(r.track) + ": " + r.error +
+                          (r.file.empty() ? std::string() : ", " + r.file + " is incomplete");
+            if (cdg && r.ok && !cdgRip.FinishTrack(player.CdgBuffer, r.file, r.cdgFile, r.cdg, r.error)) {
+                r.ok = false;
+                r.error = "track " + std::to_string(r.track) + ": " + r.error;
+            }
+            results.push_back(r);
         }
-        results.push_back(result);
+        if (cut) {
+            std::error_code ignored;
+            std::filesystem::remove(playFile, ignored);
+        }
         player.Delete();
         if (result.stopped)
             break;

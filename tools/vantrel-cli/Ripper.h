@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CdgFile.h"
+#include "RipChecks.h"
 #include "DriveSession.h"
 #include "SignalOptions.h"
 #include "discinfo/DiscLookup.h"
@@ -50,11 +51,19 @@ struct RipTrackResult {
     bool stopped = false;  // ended by the stop flag
     std::int64_t playedMs = 0;  // how far it had played when it ended
     std::string error;
+    // Where the audio could be lined up at several places that lead on differently (samples
+    // from the track's start): the rip may have lost or repeated samples there.
+    std::vector<std::int64_t> unresolved;
+    TrackChecksums checksums;  // of the WAV file's audio, when checked
+    bool checked = false;
 };
 
 // Called while a track plays: track number, milliseconds done, milliseconds in all.
 using RipProgress = std::function<void(int track, std::int64_t done, std::int64_t total)>;
 
+// With every audio track (track 0) written to files, tracks that follow one another on the
+// disc are read as one continuous play and cut at their boundaries, so that they join
+// without a lost or doubled sample.
 // False with a message when nothing could be played at all (no table of contents, no
 // such track, settings the drive refuses); per-track failures are in the results. A set
 // stop flag stops the track playing and ends the run.
