@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/EqForm.h"
+#include "app/OutputDlg.h"
+#include "app/PlayMethodForm.h"
+#include "app/SpeedDlg.h"
 #include "drive/CdToc.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
@@ -94,8 +98,8 @@ void TAppWindows::Create(TKsCdPlayer& player)
 {
     PlayListForm = std::make_unique<TPlayListForm>(player);
     LyricsForm = std::make_unique<TToolWindow>("LyricsForm", "LyricsForm", "Title");
-    EqForm = std::make_unique<TToolWindow>("EqForm", "EqForm", "Title");
-    SpeedDlg = std::make_unique<TToolWindow>("SpeedDlg", "SpeedDlg", "Title");
+    EqForm = std::make_unique<TEqForm>(player);
+    SpeedDlg = std::make_unique<TSpeedDlg>(player);
     CdgForm = std::make_unique<TToolWindow>("CdgForm", "MainForm", "FileCdg");
     EditForm = std::make_unique<TSettingsDialog>("EditForm", "EditForm", "Title");
     LyrSetDlg = std::make_unique<TSettingsDialog>("LyrSetDlg", "LyrSetDlg", "Title");
@@ -104,10 +108,20 @@ void TAppWindows::Create(TKsCdPlayer& player)
     AboutDlg = std::make_unique<TAboutDlg>();
     DiscIdDlg = std::make_unique<TSettingsDialog>("DiscIdDlg", "DiscInfoDlg", "Title");
     DesignDlg = std::make_unique<TSettingsDialog>("DesignDlg", "DesignDlg", "Title");
-    PlaySetDlg = std::make_unique<TSettingsDialog>("PlaySetDlg", "PlaySetDlg", "TitleEasy");
+    PlaySetDlg = std::make_unique<TPlayMethodForm>(player);
     NormSetDlg = std::make_unique<TSettingsDialog>("NormSetDlg", "NormSetDlg", "Title");
     CddbSetDlg = std::make_unique<TSettingsDialog>("CddbSetDlg", "CddbSetDlg", "Title");
-    OutSetDlg = std::make_unique<TSettingsDialog>("OutSetDlg", "OutSetDlg", "Title");
+    OutSetDlg = std::make_unique<TOutputDlg>();
+}
+
+TAppWindows::TAppWindows() = default;
+TAppWindows::~TAppWindows() = default;
+
+void TAppWindows::Attach(TQvpMainFrm& main, TDriveExtrasTable& extras)
+{
+    EqForm->Attach(main);
+    SpeedDlg->Attach(main);
+    PlaySetDlg->Attach(main, extras, *OutSetDlg);
 }
 
 std::vector<ILangWindow*> TAppWindows::InLanguageOrder() const
@@ -189,6 +203,9 @@ void TAppWindows::Place(const TMainSettings& s)
 void TAppWindows::TakePlaces(TMainSettings& s) const
 {
     ForEachPlace(*this, s, [](const QWidget& w, auto& place) { TakeFrom(w, place); });
+    EqForm->TakeSettings(s);
+    SpeedDlg->TakeSettings(s);
+    PlaySetDlg->TakeSettings(s);
 }
 
 void TAppWindows::Show(const TMainSettings& s)

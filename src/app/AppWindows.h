@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/LangBinding.h"
+#include "app/DriveIni.h"
 #include "app/MainSettings.h"
 #include "drive/TrackInfo.h"
 
@@ -20,6 +21,11 @@ class QDialogButtonBox;
 namespace vantrel {
 
 class TKsCdPlayer;
+class TQvpMainFrm;
+class TEqForm;
+class TSpeedDlg;
+class TPlayMethodForm;
+class TOutputDlg;
 
 // A tool window: a top-level window with a title from the language table.
 class TToolWindow : public QWidget, public ILangWindow {
@@ -77,13 +83,24 @@ public:
 // Every window but the main one, in the order they are created.
 struct TAppWindows {
     std::unique_ptr<TPlayListForm> PlayListForm;
-    std::unique_ptr<TToolWindow> LyricsForm, EqForm, SpeedDlg, CdgForm;
+    std::unique_ptr<TToolWindow> LyricsForm;
+    std::unique_ptr<TEqForm> EqForm;
+    std::unique_ptr<TSpeedDlg> SpeedDlg;
+    std::unique_ptr<TToolWindow> CdgForm;
     std::unique_ptr<TSettingsDialog> EditForm, LyrSetDlg, LyrDesignDlg, GenSetDlg;
     std::unique_ptr<TAboutDlg> AboutDlg;
-    std::unique_ptr<TSettingsDialog> DiscIdDlg, DesignDlg, PlaySetDlg, NormSetDlg, CddbSetDlg, OutSetDlg;
+    std::unique_ptr<TSettingsDialog> DiscIdDlg, DesignDlg;
+    std::unique_ptr<TPlayMethodForm> PlaySetDlg;
+    std::unique_ptr<TSettingsDialog> NormSetDlg, CddbSetDlg;
+    std::unique_ptr<TOutputDlg> OutSetDlg;
+
+    TAppWindows();
+    ~TAppWindows();
 
     // Creates them in the order of start-up.
     void Create(TKsCdPlayer& player);
+    // Hands the windows that need them the main window's settings, folders and actions.
+    void Attach(TQvpMainFrm& main, TDriveExtrasTable& extras);
     // In the order a language change reaches them (after the main window).
     std::vector<ILangWindow*> InLanguageOrder() const;
     std::vector<QWidget*> All() const;

@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 
 #include "app/DisplayPanel.h"
+#include "app/EqForm.h"
+#include "app/PlayMethodForm.h"
+#include "app/SpeedDlg.h"
 
 #include <filesystem>
 #include <random>

@@ -44,7 +44,12 @@ public:
     ~TQvpMainFrm() override;
 
     // The other windows, once the application has created them.
-    void SetWindows(TAppWindows* windows) { windows_ = windows; }
+    void SetWindows(TAppWindows* windows)
+    {
+        windows_ = windows;
+        if (windows_)
+            windows_->Attach(*this, extras_);
+    }
 
     void ApplyLanguage(const TLanguageTexts& texts) override;
     const TLangBindings& LanguageBindings() const override { return bindings_; }
@@ -57,6 +62,7 @@ public:
 
     TKsCdPlayer& Player() { return *player_; }
     const TMainSettings& Settings() const { return settings_; }
+    const TAppPaths& Paths() const { return paths_; }
     const TLanguageTexts& Texts() const { return texts_; }
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }
