@@ -26,10 +26,11 @@ int HeldInt(std::int64_t value, int low, int high)
     return static_cast<int>(std::clamp<std::int64_t>(value, low, high));
 }
 
+// One decimal, halves rounded away from zero (1.25 gives "1.3").
 std::string OneDecimal(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
+    std::snprintf(text, sizeof text, "%.1f", std::round(value * 10.0) / 10.0);
     return text;
 }
 
