@@ -114,3 +114,9 @@ struct TAppWindows {
 };
 
 } // namespace vantrel
+
+// The windows with classes of their own, complete for everyone who uses TAppWindows.
+#include "app/EqForm.h"
+#include "app/OutputDlg.h"
+#include "app/PlayMethodForm.h"
+#include "app/SpeedDlg.h"

@@ -17,12 +17,6 @@ class QLineEdit;
 
 namespace vantrel {
 
-// The WAV file writer's values, held by the general settings dialog.
-struct TDiskPending {
-    std::int32_t Format = 1;
-    bool Extensible = false;
-};
-
 class TOutputDlg : public TSettingsDialog {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/OutputDlg.h"
 #include "app/QvpMainFrm.h"
 #include "engine/KsCdPlayer.h"
 

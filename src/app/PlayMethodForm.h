@@ -11,7 +11,6 @@
 
 #include "app/AppWindows.h"
 #include "app/DriveIni.h"
-#include "app/OutputDlg.h"
 #include "app/PlayMethodValues.h"
 
 class QCheckBox;
@@ -26,6 +25,7 @@ class QTabBar;
 namespace vantrel {
 
 class TQvpMainFrm;
+class TOutputDlg;
 
 class TPlayMethodForm : public TSettingsDialog {
     Q_OBJECT

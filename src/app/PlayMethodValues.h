@@ -48,6 +48,12 @@ struct TOutputPending {
     bool operator==(const TOutputPending&) const = default;
 };
 
+// The WAV file writer's values, held by the general settings dialog.
+struct TDiskPending {
+    std::int32_t Format = 1;
+    bool Extensible = false;
+};
+
 TDrivePending TakeDrivePending(const TKsCdPlayer& player, int index, const TDriveExtras& extras);
 TOutputPending TakeOutputPending(const TKsCdPlayer& player);
 // Hands a drive's values to the player's setters in the order the player needs them
