@@ -48,6 +48,7 @@ TEqForm::TEqForm(TKsCdPlayer& player) : TToolWindow("EqForm", kSection, "Title")
     enabledCk_->setObjectName(QStringLiteral("EnabledCk"));
     bindings_.Add(kSection, "Enable", [this](const QString& t) { enabledCk_->setText(t); });
     connect(enabledCk_, &QCheckBox::clicked, this, [this] { EnabledCkClick(); });
+    grid->setSizeConstraint(QLayout::SetMinimumSize); // captions are never clipped
     grid->addWidget(enabledCk_, 0, 0, 1, 4);
 
     // Level and balance, each with its caption and value.
@@ -67,12 +68,15 @@ TEqForm::TEqForm(TKsCdPlayer& player) : TToolWindow("EqForm", kSection, "Title")
     balanceValueLbl_->setObjectName(QStringLiteral("BalanceValueLbl"));
     for (QLabel* l : {volValueLbl_, balanceValueLbl_})
         l->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-15.0dB")) + 4);
-    grid->addWidget(levelLbl, 1, 0);
-    grid->addWidget(levelBar_, 1, 1, 1, 6);
-    grid->addWidget(volValueLbl_, 1, 7);
-    grid->addWidget(balanceLbl, 1, 8);
-    grid->addWidget(balanceBar_, 1, 9, 1, 5);
-    grid->addWidget(balanceValueLbl_, 1, 14);
+    auto* master = new QHBoxLayout;
+    master->addWidget(levelLbl);
+    master->addWidget(levelBar_, 1);
+    master->addWidget(volValueLbl_);
+    master->addSpacing(12);
+    master->addWidget(balanceLbl);
+    master->addWidget(balanceBar_, 1);
+    master->addWidget(balanceValueLbl_);
+    grid->addLayout(master, 1, 0, 1, kEqBands);
     connect(levelBar_, &QSlider::valueChanged, this, [this] { LevelBarChange(); });
     connect(balanceBar_, &QSlider::valueChanged, this, [this] { BalanceBarChange(); });
 

@@ -87,6 +87,7 @@ TOutputDlg::TOutputDlg() : TSettingsDialog("OutSetDlg", kSection, "Title")
     errorLbl_->hide();
     form->addRow(errorLbl_);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, content);
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
 
     const std::pair<const char*, std::function<void(const QString&)>> texts[] = {
         {"OutFormat", [this](const QString& t) { outFormatLbl_->setText(t); }},

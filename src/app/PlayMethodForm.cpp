@@ -121,6 +121,7 @@ TPlayMethodForm::TPlayMethodForm(TKsCdPlayer& player)
     errorLbl_->hide();
     column->addWidget(errorLbl_);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, content);
+    layout()->setSizeConstraint(QLayout::SetMinimumSize); // captions are never clipped
     BuildEasyPanel();
     BuildAdvPanel();
 
@@ -675,7 +676,8 @@ void TPlayMethodForm::SetAdvancedLayout(bool on)
     setProperty("otherStateTexts", QStringList{texts_[on ? "TitleEasy" : "TitleAdv"], texts_[on ? "AdvBtn" : "EasyBtn"]});
     const int w = 2 * 4 + kPanelWidth + (on ? kPanelWidth : 0);
     setMinimumWidth(w + 2 * 12 + 8);
-    adjustSize();
+    layout()->activate();
+    resize(layout()->minimumSize().expandedTo(minimumSize()));
 }
 
 void TPlayMethodForm::AdvBtnClick()

@@ -9,9 +9,13 @@
 #include <QSlider>
 #include <QTabBar>
 
+#include <chrono>
+#include <cmath>
 #include <functional>
+#include <thread>
 
 #include "AppFixture.h"
+#include "common/PulseServer.h"
 #include "app/EqForm.h"
 #include "app/OutputDlg.h"
 #include "app/PlayMethodForm.h"
@@ -454,6 +458,84 @@ TEST_F(SettingsWindows, OutputDialogShowsAndWritesBackOnlyItsTarget)
     EXPECT_EQ(Player().GetAsioBufSize(), 100);
     EXPECT_EQ(Player().GetWaveOutputFormat(), 5);
     EXPECT_FALSE(Player().GetWaveAc3Enabled());
+}
+
+// The 1 kHz band cut while a 1 kHz tone plays digitally to the PulseAudio test sink: the
+// level recorded from the sink's monitor falls to the band's gain within the buffers the
+// output holds (here two of 200 ms), measured from where the recording stood when the
+// slider moved.
+TEST_F(SettingsWindows, MovingABandSliderDuringPlayChangesTheSoundAtTheSink)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sound server's client library has threads the race detector cannot see into";
+#endif
+    testing::PulseServer server;
+    if (!server.Ready())
+        GTEST_SKIP() << "no PulseAudio daemon could be started here";
+    // A disc of one long 1 kHz tone in place of the fixture's.
+    vdrive::DiscPlan plan;
+    std::string error, image;
+    fs::create_directories(dir.File("tone"));
+    ASSERT_TRUE(vdrive::ParseDiscPlan("disc\ntrack length=00:30:00 audio=tone:1000", plan, error)) << error;
+    ASSERT_TRUE(vdrive::MakeDisc(plan, dir.File("tone"), image, error)) << error;
+    session = cli::DriveSession();
+    ASSERT_TRUE(session.Open(image, "", error)) << error;
+    dir.Write("conf/vantrel.ini", "[Playback]\r\nOutputMode=1\r\n[Equalizer]\r\nEnabled=True\r\n");
+    dir.Write("conf/Drive.ini", "[" + session.ImageLetter() + "]\r\nPlayMode=3\r\nBufLength=200\r\nNumBuffers=2\r\n");
+    TStartupArgs args;
+    args.image = "loaded";
+    Start(args);
+    ASSERT_EQ(windows->PlayListForm->RowCount(), 1);
+    ASSERT_TRUE(Player().GetEquEnabled());
+
+    using Clock = std::chrono::steady_clock;
+    auto pump = [](std::chrono::milliseconds span) {
+        const auto end = Clock::now() + span;
+        while (Clock::now() < end)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    testing::PulseServer::Recording recording(server.File("sink.raw"));
+    const auto recordingStart = Clock::now();
+    main->Action("PlayPlay")->trigger();
+    ASSERT_TRUE(Player().IsPlaying());
+    pump(std::chrono::milliseconds(1500));
+    const double movedAt = std::chrono::duration<double>(Clock::now() - recordingStart).count();
+    Child<QSlider>(*windows->EqForm, "EquBar8")->setValue(60); // -15 dB at 1 kHz
+    pump(std::chrono::milliseconds(1500));
+    main->Action("PlayStop")->trigger();
+    recording.Stop();
+
+    // The level of the left channel in blocks of 10 ms.
+    const std::vector<std::uint32_t> frames = recording.Frames();
+    constexpr std::size_t kBlock = 441;
+    std::vector<double> level;
+    for (std::size_t at = 0; at + kBlock <= frames.size(); at += kBlock) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + kBlock; ++i) {
+            const double v = static_cast<std::int16_t>(frames[i] & 0xFFFF);
+            sum += v * v;
+        }
+        level.push_back(std::sqrt(sum / kBlock));
+    }
+    const std::size_t moved = static_cast<std::size_t>(movedAt * 100);
+    ASSERT_GT(level.size(), moved + 100) << "the recording is too short";
+    // The tone at full level before the move (a sine of amplitude 16000).
+    std::size_t first = 0;
+    while (first < moved && level[first] < 5000)
+        ++first;
+    ASSERT_LT(first + 20, moved) << "the tone did not reach the sink before the slider moved";
+    const double before = level[moved - 5];
+    EXPECT_NEAR(before, 16000 / std::sqrt(2.0), 600);
+    // After it, the first block cut to about -15 dB (0.178).
+    std::size_t cut = moved;
+    while (cut < level.size() && level[cut] > before * 0.3)
+        ++cut;
+    ASSERT_LT(cut, level.size()) << "the level never fell";
+    const double delaySeconds = (static_cast<double>(cut) - static_cast<double>(moved)) / 100.0;
+    // The two queued buffers, and the sound server's and the recorder's own latency.
+    EXPECT_LE(delaySeconds, 2 * 0.2 + 0.25) << "the cut reached the sink " << delaySeconds << " s after the move";
+    EXPECT_NEAR(level[cut + 10] / before, 0.178, 0.03);
+    RecordProperty("band_change_delay_ms", static_cast<int>(delaySeconds * 1000));
 }
 
 TEST_F(SettingsWindows, ScreenshotsInEnglishAndJapanese)
