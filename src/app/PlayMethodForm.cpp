@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpacerItem>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -23,7 +24,7 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kSection = "PlaySetDlg";
-constexpr int kPanelWidth = 240;
+constexpr int kPanelWidth = 240; // the least width of each panel
 constexpr int kMaxSpeeds = 72;
 
 QString Text(const std::string& s)
@@ -34,7 +35,11 @@ QString Text(const std::string& s)
 // A grid row: a caption, a control and a unit.
 class TRows {
 public:
-    explicit TRows(QWidget* panel) : grid_(new QGridLayout(panel)) { grid_->setContentsMargins(4, 4, 4, 4); }
+    explicit TRows(QWidget* panel) : grid_(new QGridLayout(panel))
+    {
+        grid_->setContentsMargins(4, 4, 4, 4);
+        grid_->addItem(new QSpacerItem(kPanelWidth - 8, 0), 0, 0, 1, 3);
+    }
     QLabel* Label(const char* name)
     {
         auto* label = new QLabel(grid_->parentWidget());
@@ -73,6 +78,7 @@ QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const c
 {
     auto* list = new QComboBox(parent);
     list->setObjectName(QString::fromUtf8(name));
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const char* item : items)
         list->addItem(QString::fromUtf8(item));
     return list;
@@ -103,16 +109,16 @@ TPlayMethodForm::TPlayMethodForm(TKsCdPlayer& player)
     column->setContentsMargins(0, 0, 0, 0);
     drvTab_ = new QTabBar(content);
     drvTab_->setObjectName(QStringLiteral("DrvTab"));
+    drvTab_->setExpanding(false);
     column->addWidget(drvTab_);
     auto* panels = new QHBoxLayout;
     easyPanel_ = new QWidget(content);
     easyPanel_->setObjectName(QStringLiteral("EasyPanel"));
     advPanel_ = new QWidget(content);
     advPanel_->setObjectName(QStringLiteral("AdvPanel"));
-    for (QWidget* p : {easyPanel_, advPanel_}) {
-        p->setMinimumWidth(kPanelWidth);
+    // The panels are as wide as their captions need (at least kPanelWidth).
+    for (QWidget* p : {easyPanel_, advPanel_})
         panels->addWidget(p, 0, Qt::AlignTop);
-    }
     column->addLayout(panels);
     errorLbl_ = new QLabel(content);
     errorLbl_->setObjectName(QStringLiteral("ErrorLbl"));
@@ -674,10 +680,8 @@ void TPlayMethodForm::SetAdvancedLayout(bool on)
         advBtn_->setText(texts_[on ? "EasyBtn" : "AdvBtn"]);
     // What the other layout shows, for those who check every text of the window.
     setProperty("otherStateTexts", QStringList{texts_[on ? "TitleEasy" : "TitleAdv"], texts_[on ? "AdvBtn" : "EasyBtn"]});
-    const int w = 2 * 4 + kPanelWidth + (on ? kPanelWidth : 0);
-    setMinimumWidth(w + 2 * 12 + 8);
     layout()->activate();
-    resize(layout()->minimumSize().expandedTo(minimumSize()));
+    resize(layout()->minimumSize());
 }
 
 void TPlayMethodForm::AdvBtnClick()

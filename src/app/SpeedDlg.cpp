@@ -184,6 +184,9 @@ void TSpeedDlg::ShowRow(int row)
     for (int r = 0; r < 3; ++r)
         panels_[r]->setVisible(r == row);
     PlaceRows();
+    // The height is what the visible row needs; only the width may change.
+    layout()->activate();
+    setFixedHeight(layout()->minimumSize().height());
     const int screenWidth = screen() ? screen()->availableGeometry().width() : 4096;
     if (row == 0) {
         setMaximumWidth(kNormalWidth);
