@@ -51,6 +51,9 @@ TSpeedDlg::TSpeedDlg(TKsCdPlayer& player) : TToolWindow("SpeedDlg", kSection, "T
     auto* rows = new QVBoxLayout(group);
     speedCmb_ = new QComboBox(group);
     speedCmb_->setObjectName(QStringLiteral("SpeedCmb"));
+    // The window is 385 wide in the normal mode: the list needs only its short entries.
+    speedCmb_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    speedCmb_->setMinimumContentsLength(6);
     for (const auto& [text, action] : kPresets)
         speedCmb_->addItem(QString::fromUtf8(text));
     connect(speedCmb_, &QComboBox::activated, this, [this] { SpeedCmbChange(); });

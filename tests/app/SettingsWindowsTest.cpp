@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QScreen>
 #include <QTabBar>
 
 #include <chrono>
@@ -156,9 +157,11 @@ TEST_F(SettingsWindows, SpeedWindowRowsModesAndPresets)
     Child<QSlider>(speed, "SpeedEx3Bar")->setValue(702);
     EXPECT_NEAR(speed.Factor(), 1.5, 1e-3);
     EXPECT_EQ(Child<QLabel>(speed, "Speed3Lbl")->text(), QStringLiteral("+702"));
+    // In the fine and cent modes the window may be as wide as the screen.
+    const int wide = std::min(600, std::max(speed.screen()->availableGeometry().width(), TSpeedDlg::kNormalWidth));
     speed.resize(600, speed.height());
     QApplication::processEvents();
-    EXPECT_EQ(speed.width(), 600);
+    EXPECT_EQ(speed.width(), wide);
     speed.SetFineMode(true);
     EXPECT_FALSE(speed.CentMode());
     EXPECT_EQ(Child<QSlider>(speed, "SpeedEx2Bar")->value(), 1500);
@@ -166,7 +169,7 @@ TEST_F(SettingsWindows, SpeedWindowRowsModesAndPresets)
     EXPECT_EQ(speed.width(), TSpeedDlg::kNormalWidth);
     TMainSettings s;
     windows->TakePlaces(s);
-    EXPECT_EQ(s.CentWidth, 600);
+    EXPECT_EQ(s.CentWidth, wide);
     EXPECT_FALSE(s.PreciseMode || s.CentMode);
 
     // The preset list runs the main window's speed actions and follows them.
