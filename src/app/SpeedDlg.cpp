@@ -4,12 +4,15 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <vector>
 
 #include "app/QvpMainFrm.h"
 #include "app/SpeedRows.h"
@@ -34,6 +37,11 @@ struct TRow {
 constexpr TRow kRows[3] = {{"Panel1", "SpeedExBar", "SpeedLbl", 50, 300, 5, 10, 100},
                            {"Panel2", "SpeedEx2Bar", "Speed2Lbl", 500, 4000, 10, 100, 1000},
                            {"Panel3", "SpeedEx3Bar", "Speed3Lbl", -1200, 1200, 10, 100, 0}};
+
+// The values written evenly under each bar, from its left end to its right end.
+const std::vector<const char*> kTickLabels[3] = {{"50", "100", "150", "200", "300", "400"},
+                                                 {"50", "100", "150", "200", "250", "300", "350", "400"},
+                                                 {"-1200", "-600", "0", "+600", "+1200"}};
 
 std::string RowText(int row, int value)
 {
@@ -62,8 +70,9 @@ TSpeedDlg::TSpeedDlg(TKsCdPlayer& player) : TToolWindow("SpeedDlg", kSection, "T
         const TRow& row = kRows[r];
         panels_[r] = new QWidget(group);
         panels_[r]->setObjectName(QString::fromUtf8(row.panel));
-        auto* line = new QHBoxLayout(panels_[r]);
-        line->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new QGridLayout(panels_[r]);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setVerticalSpacing(0);
         bars_[r] = new QSlider(Qt::Horizontal, panels_[r]);
         bars_[r]->setObjectName(QString::fromUtf8(row.bar));
         bars_[r]->setRange(row.low, row.high);
@@ -74,8 +83,21 @@ TSpeedDlg::TSpeedDlg(TKsCdPlayer& player) : TToolWindow("SpeedDlg", kSection, "T
         labels_[r] = new QLabel(QString::fromStdString(RowText(r, row.start)), panels_[r]);
         labels_[r]->setObjectName(QString::fromUtf8(row.label));
         labels_[r]->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("400.0%")) + 6);
-        line->addWidget(bars_[r], 1);
-        line->addWidget(labels_[r]);
+        grid->addWidget(bars_[r], 0, 0);
+        grid->addWidget(labels_[r], 0, 1);
+        grid->setColumnStretch(0, 1);
+        auto* ticks = new QHBoxLayout;
+        const auto& texts = kTickLabels[r];
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                ticks->addStretch(1);
+            auto* tick = new QLabel(QString::fromUtf8(texts[i]), panels_[r]);
+            QFont small = tick->font();
+            small.setPointSizeF(small.pointSizeF() * 0.8);
+            tick->setFont(small);
+            ticks->addWidget(tick);
+        }
+        grid->addLayout(ticks, 1, 0);
         rows->addWidget(panels_[r]);
         connect(bars_[r], &QSlider::valueChanged, this, [this, r] { RowChanged(r); });
     }
