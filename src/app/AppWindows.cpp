@@ -13,6 +13,10 @@
 #include "app/LyricsOptionForm.h"
 #include "app/LyricsSettingForm.h"
 #include "app/CdgDisplay.h"
+#include "app/EqForm.h"
+#include "app/OutputDlg.h"
+#include "app/PlayMethodForm.h"
+#include "app/SpeedDlg.h"
 #include "drive/CdToc.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
@@ -52,8 +56,8 @@ void TAppWindows::Create(TKsCdPlayer& player)
 {
     PlayListForm = std::make_unique<TPlayListForm>(player);
     LyricsForm = std::make_unique<TLyricsDisplayer>(player);
-    EqForm = std::make_unique<TToolWindow>("EqForm", "EqForm", "Title");
-    SpeedDlg = std::make_unique<TToolWindow>("SpeedDlg", "SpeedDlg", "Title");
+    EqForm = std::make_unique<TEqForm>(player);
+    SpeedDlg = std::make_unique<TSpeedDlg>(player);
     CdgForm = std::make_unique<TCdgDisplay>(player);
     EditForm = std::make_unique<TEditForm>(player);
     LyrSetDlg = std::make_unique<TLyricsSettingForm>(*LyricsForm);
@@ -63,10 +67,17 @@ void TAppWindows::Create(TKsCdPlayer& player)
     AboutDlg = std::make_unique<TAboutBox>();
     DiscIdDlg = std::make_unique<TCddbIdForm>(player);
     DesignDlg = std::make_unique<TPanelSettingForm>();
-    PlaySetDlg = std::make_unique<TSettingsDialog>("PlaySetDlg", "PlaySetDlg", "TitleEasy");
+    PlaySetDlg = std::make_unique<TPlayMethodForm>(player);
     NormSetDlg = std::make_unique<TNormSettingForm>();
     CddbSetDlg = std::make_unique<TDatabaseSettingDlg>();
-    OutSetDlg = std::make_unique<TSettingsDialog>("OutSetDlg", "OutSetDlg", "Title");
+    OutSetDlg = std::make_unique<TOutputDlg>();
+}
+
+void TAppWindows::Attach(TQvpMainFrm& main, TDriveExtrasTable& extras)
+{
+    EqForm->Attach(main);
+    SpeedDlg->Attach(main);
+    PlaySetDlg->Attach(main, extras, *OutSetDlg);
 }
 
 void TAppWindows::SetMainForm(TQvpMainFrm& main)
@@ -159,6 +170,9 @@ void TAppWindows::Place(const TMainSettings& s)
 void TAppWindows::TakePlaces(TMainSettings& s) const
 {
     ForEachPlace(*this, s, [](const QWidget& w, auto& place) { TakeFrom(w, place); });
+    EqForm->TakeSettings(s);
+    SpeedDlg->TakeSettings(s);
+    PlaySetDlg->TakeSettings(s);
 }
 
 void TAppWindows::Show(const TMainSettings& s)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/LangBinding.h"
+#include "app/DriveIni.h"
 #include "app/MainSettings.h"
 #include "drive/TrackInfo.h"
 
@@ -40,6 +41,10 @@ class TPanelSettingForm;
 class TNormSettingForm;
 class TDatabaseSettingDlg;
 class TCdgDisplay;
+class TEqForm;
+class TSpeedDlg;
+class TPlayMethodForm;
+class TOutputDlg;
 
 // A tool window: a top-level window with a title from the language table.
 class TToolWindow : public QWidget, public ILangWindow {
@@ -127,7 +132,8 @@ private:
 struct TAppWindows {
     std::unique_ptr<TPlayListForm> PlayListForm;
     std::unique_ptr<TLyricsDisplayer> LyricsForm;
-    std::unique_ptr<TToolWindow> EqForm, SpeedDlg;
+    std::unique_ptr<TEqForm> EqForm;
+    std::unique_ptr<TSpeedDlg> SpeedDlg;
     std::unique_ptr<TCdgDisplay> CdgForm;
     std::unique_ptr<TEditForm> EditForm;
     std::unique_ptr<TLyricsSettingForm> LyrSetDlg;
@@ -136,10 +142,10 @@ struct TAppWindows {
     std::unique_ptr<TAboutBox> AboutDlg;
     std::unique_ptr<TCddbIdForm> DiscIdDlg;
     std::unique_ptr<TPanelSettingForm> DesignDlg;
-    std::unique_ptr<TSettingsDialog> PlaySetDlg;
+    std::unique_ptr<TPlayMethodForm> PlaySetDlg;
     std::unique_ptr<TNormSettingForm> NormSetDlg;
     std::unique_ptr<TDatabaseSettingDlg> CddbSetDlg;
-    std::unique_ptr<TSettingsDialog> OutSetDlg;
+    std::unique_ptr<TOutputDlg> OutSetDlg;
 
     TAppWindows();
     ~TAppWindows(); // where every window's type is complete
@@ -151,6 +157,8 @@ struct TAppWindows {
     void Create(TKsCdPlayer& player);
     // The windows that edit the main window's values reach it from now on.
     void SetMainForm(TQvpMainFrm& main);
+    // Hands the windows that need them the main window's settings, folders and actions.
+    void Attach(TQvpMainFrm& main, TDriveExtrasTable& extras);
     // In the order a language change reaches them (after the main window).
     std::vector<ILangWindow*> InLanguageOrder() const;
     std::vector<QWidget*> All() const;
@@ -173,3 +181,7 @@ struct TAppWindows {
 #include "app/GeneralSettingForm.h"
 #include "app/NormSettingForm.h"
 #include "app/PanelSettingForm.h"
+#include "app/EqForm.h"
+#include "app/OutputDlg.h"
+#include "app/PlayMethodForm.h"
+#include "app/SpeedDlg.h"

@@ -24,6 +24,7 @@ constexpr TLanguageKey kTable[] = {
     {"General", "BrowseBtn2", "B&rowse"},
     {"General", "BrowseBtn3", "Bro&wse"},
     {"General", "SettingBtn", "&Setting"},
+    {"General", "OutOfRange", "Out of range:"},
     {"MainForm", "Title", "Vantrel CD Player"},
     {"MainForm", "File", "&Windows"},
     {"MainForm", "FileShow", "Show &Main Panel"},

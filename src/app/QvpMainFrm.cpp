@@ -28,6 +28,9 @@
 #include "app/LyricsDisplayer.h"
 #include "app/LyricsSettingForm.h"
 #include "app/QtValues.h"
+#include "app/EqForm.h"
+#include "app/PlayMethodForm.h"
+#include "app/SpeedDlg.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -512,6 +515,7 @@ void TQvpMainFrm::SetWindows(TAppWindows* windows)
     windows_->LyricsForm->Follow(*this);
     windows_->SetMainForm(*this);
     windows_->CdgForm->Connect(*this);
+    windows_->Attach(*this, extras_);
 }
 
 void TQvpMainFrm::CheckEffects()

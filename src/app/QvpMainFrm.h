@@ -64,6 +64,7 @@ public:
     const TMainSettings& Settings() const { return settings_; }
     // The settings as windows that edit them (the lyrics window and dialogs) change them.
     TMainSettings& EditSettings() { return settings_; }
+    const TAppPaths& Paths() const { return paths_; }
     const TLanguageTexts& Texts() const { return texts_; }
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }
@@ -87,7 +88,6 @@ public:
 
     // For the settings dialogs: the settings they edit (written at exit), where the
     // program lives, and the parts of the window their values change.
-    const TAppPaths& Paths() const { return paths_; }
     void RedrawPanel() { ApplyPanelSettings(); }
     // The three configurable tool buttons from "Btn1" .. "Btn3".
     void AssignToolButtons();

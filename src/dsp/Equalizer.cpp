@@ -283,13 +283,13 @@ TBandEq::TBandEq()
 
 bool TBandEq::SetParams(float gain, float q, float freq, float period)
 {
-    for (const float v : {gain, q, freq, period})
-        if (!(std::isfinite(v) && v > 0.0f))
-            return false;
+    if (std::isnan(gain) || std::isnan(q) || std::isnan(freq) || !(std::isfinite(period) && period > 0.0f))
+        return false;
     std::scoped_lock guard(lock_);
-    gain_ = gain;
-    q_ = q;
-    freq_ = freq;
+    gain_ = std::clamp(gain, kMinGain, kMaxGain);
+    const float spread = gain_ >= 1.0f ? gain_ : 1.0f / gain_;
+    q_ = std::clamp(q, std::max(kMinQ, spread / (2.0f * kMaxDamping)), kMaxQ);
+    freq_ = std::clamp(freq, kMinFreq, std::max(kMinFreq, kMaxFreqShare / period));
     period_ = period;
     Compute();
     return true;

@@ -29,9 +29,25 @@ public:
     TBandEq(const TBandEq&) = delete;
     TBandEq& operator=(const TBandEq&) = delete;
 
+    // The parameters every band is held within. Inside them the coefficients are finite
+    // and the poles stay inside the unit circle (checked over the whole range, in float);
+    // outside them a small Q or an extreme gain makes a damping so large that the
+    // radius underflows while the cosh overflows, the coefficients become NaN, and NaN
+    // then circulates in the filter's history. Q is also held to at least
+    // max(gain, 1 / gain) / (2 * kMaxDamping), so the wider damping stays at kMaxDamping.
+    static constexpr float kMinGain = 0.031622777f; // -30 dB
+    static constexpr float kMaxGain = 31.622777f;   // +30 dB
+    static constexpr float kMinQ = 0.05f;
+    static constexpr float kMaxQ = 100.0f;
+    static constexpr float kMaxDamping = 20.0f;
+    static constexpr float kMinFreq = 10.0f;
+    // The highest centre as a share of the sample rate: 20000 Hz at 44100 Hz.
+    static constexpr float kMaxFreqShare = 20000.0f / 44100.0f;
+
     // gain: linear amplitude gain at freq (1.0 = 0 dB); period: 1 / sample rate in seconds.
-    // Recomputes the coefficients and keeps the filter's history. False, and nothing
-    // changed, unless all four are finite and above 0.
+    // Recomputes the coefficients and keeps the filter's history. Gain, Q and frequency
+    // are held within the limits above (infinities too). False, and nothing changed, when
+    // one of them is NaN or the period is not finite and above 0.
     bool SetParams(float gain, float q, float freq, float period);
     // Filters count samples from src into dst (which may be src) and carries the history
     // over to the next call.
@@ -97,8 +113,8 @@ public:
     // Every band at its default centre, Q 3.0 and gain 1.0; level 1.0, balance 0, disabled.
     TEqualizer();
 
-    // Sets band 0..14 of both channels (period 1/44100). False for another band or
-    // parameters the band refuses.
+    // Sets band 0..14 of both channels (period 1/44100), held within the band's limits.
+    // False for another band or parameters the band refuses (NaN).
     bool SetBandParams(int band, float gain, float q, float freq);
     // Linear output level; a negative value stores 0.0.
     void SetLevel(double level);

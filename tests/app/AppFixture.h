@@ -54,6 +54,9 @@ inline std::set<QString> TextsOf(QWidget& w)
     for (QComboBox* c : w.findChildren<QComboBox*>())
         for (int i = 0; i < c->count(); ++i)
             texts.insert(c->itemText(i));
+    // Texts a window shows in another of its states (a layout it is not in now).
+    for (const QString& t : w.property("otherStateTexts").toStringList())
+        texts.insert(t);
     for (QWidget* c : w.findChildren<QWidget*>())
         texts.insert(c->toolTip());
     return texts;

@@ -17,6 +17,7 @@
 
 #include "AppFixture.h"
 #include "DriveSession.h"
+#include "AppFixture.h"
 #include "app/AppWindows.h"
 #include "app/DisplayPanel.h"
 #include "app/PlayListForm.h"

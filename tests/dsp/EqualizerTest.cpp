@@ -99,19 +99,77 @@ TEST(EqualizerTest, BandRaisesASineAtItsCentreByItsGain)
     ASSERT_TRUE(band.SetParams(2.0f, 3.0f, 1000.0f, 1.0f / 44100.0f));
     EXPECT_NEAR(SineGain(band, 1000), 2.0, 2e-3);
 
-    // Parameters that describe no filter are refused and change nothing.
-    for (const float bad : {0.0f, -1.0f, NAN, INFINITY}) {
-        EXPECT_FALSE(band.SetParams(bad, 3.0f, 1000.0f, 1.0f / 44100.0f));
-        EXPECT_FALSE(band.SetParams(2.0f, bad, 1000.0f, 1.0f / 44100.0f));
-        EXPECT_FALSE(band.SetParams(2.0f, 3.0f, bad, 1.0f / 44100.0f));
+    // NaN, or a period that is no sampling period, is refused and changes nothing.
+    EXPECT_FALSE(band.SetParams(NAN, 3.0f, 1000.0f, 1.0f / 44100.0f));
+    EXPECT_FALSE(band.SetParams(2.0f, NAN, 1000.0f, 1.0f / 44100.0f));
+    EXPECT_FALSE(band.SetParams(2.0f, 3.0f, NAN, 1.0f / 44100.0f));
+    for (const float bad : {0.0f, -1.0f, NAN, INFINITY})
         EXPECT_FALSE(band.SetParams(2.0f, 3.0f, 1000.0f, bad));
-    }
     EXPECT_EQ(band.GetGain(), 2.0f);
     EXPECT_EQ(band.GetQ(), 3.0f);
     EXPECT_EQ(band.GetFreq(), 1000.0f);
     EXPECT_EQ(band.GetPeriod(), 1.0f / 44100.0f);
     band.Clear();
     EXPECT_NEAR(SineGain(band, 1000), 2.0, 2e-3);
+}
+
+// Parameters from damaged presets or settings that used to turn the coefficients into NaN
+// (a Q of 0 or 1e-4, a gain of 1e-6 or 1e6, infinities, a centre above the Nyquist
+// frequency): each is held within the limits, and a loud noise through the band comes out
+// finite and no louder than the highest boost allows.
+TEST(EqualizerTest, ParametersThatGaveNaNAreHeldWithinStableLimits)
+{
+    struct TCase {
+        float gain, q, freq;
+    };
+    const TCase cases[] = {
+        {1.0f, 0.0f, 1000.0f},      {1.0f, 1e-4f, 20.0f},     {100.0f, 1e-3f, 20.0f},   {1e-6f, 3.0f, 20.0f},
+        {1e6f, 3.0f, 20.0f},        {1e-30f, 1000.0f, 20.0f}, {31.6f, 0.5f, 20000.0f},  {0.0316f, 0.1f, 15999.9f},
+        {INFINITY, 3.0f, 1000.0f},  {2.0f, INFINITY, 1000.0f}, {2.0f, 3.0f, INFINITY},  {-5.0f, -3.0f, -1000.0f},
+        {2.0f, 3.0f, 30000.0f},     {0.5f, 0.05f, 22050.0f},
+    };
+    const std::vector<double> noise = Noise(44100, 7, 20000);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("gain " + std::to_string(c.gain) + " Q " + std::to_string(c.q) + " at " + std::to_string(c.freq));
+        TBandEq band;
+        ASSERT_TRUE(band.SetParams(c.gain, c.q, c.freq, 1.0f / 44100.0f));
+        EXPECT_GE(band.GetGain(), TBandEq::kMinGain);
+        EXPECT_LE(band.GetGain(), TBandEq::kMaxGain);
+        EXPECT_GE(band.GetQ(), TBandEq::kMinQ);
+        EXPECT_LE(band.GetQ(), TBandEq::kMaxQ);
+        EXPECT_GE(band.GetFreq(), TBandEq::kMinFreq);
+        EXPECT_LE(band.GetFreq(), 20000.0f);
+        std::vector<float> samples(noise.begin(), noise.end());
+        band.Process(samples.data(), samples.data(), samples.size());
+        double peak = 0;
+        for (const float v : samples) {
+            ASSERT_TRUE(std::isfinite(v));
+            peak = std::max(peak, std::fabs(static_cast<double>(v)));
+        }
+        // The gain at any frequency stays below the highest boost, with room for the
+        // noise's peaks adding up.
+        EXPECT_LT(peak, 20000.0 * TBandEq::kMaxGain * 4);
+        // And silence after it decays: the poles are inside the unit circle.
+        std::vector<float> silence(44100 * 4, 0.0f);
+        band.Process(silence.data(), silence.data(), silence.size());
+        EXPECT_LT(std::fabs(silence.back()), 1.0f);
+    }
+
+    // Through the equalizer, a band set from such values keeps the whole chain finite.
+    TEqualizer eq;
+    ASSERT_TRUE(eq.Init(wdFloat32S16, 44100));
+    eq.SetEnabled(true);
+    for (int band = 0; band < TEqualizer::kBands; ++band)
+        ASSERT_TRUE(eq.SetBandParams(band, 1e-6f, 0.0f, 1e9f));
+    std::vector<double> fractions = Noise(4410, 8, 1 << 14);
+    for (double& v : fractions)
+        v /= 32768.0;
+    TChannel l(wdFloat32S16, fractions), r(wdFloat32S16, fractions);
+    Process(eq, l, r);
+    for (std::size_t i = 0; i < l.Size(); ++i) {
+        ASSERT_TRUE(std::isfinite(l[i])) << i;
+        ASSERT_TRUE(std::isfinite(r[i])) << i;
+    }
 }
 
 // The band designed on its own: the zeros and poles of the analog section
@@ -350,7 +408,7 @@ TEST(EqualizerTest, RefusesUnknownBandsAndTypes)
     TEqualizer eq;
     EXPECT_FALSE(eq.SetBandParams(-1, 2.0f, 3.0f, 1000.0f));
     EXPECT_FALSE(eq.SetBandParams(TEqualizer::kBands, 2.0f, 3.0f, 1000.0f));
-    EXPECT_FALSE(eq.SetBandParams(0, 0.0f, 3.0f, 1000.0f));
+    EXPECT_FALSE(eq.SetBandParams(0, NAN, 3.0f, 1000.0f));
 
     EXPECT_FALSE(eq.Init(wdAc3Spdif, 44100));
     eq.SetEnabled(true);
