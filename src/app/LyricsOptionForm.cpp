@@ -1,4 +1,5 @@
 #include "app/LyricsOptionForm.h"
+#include "app/QtValues.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -40,17 +41,6 @@ std::vector<std::string> CustomColorsFromChooser()
         list.emplace_back(entry);
     }
     return list;
-}
-
-TFontSetting FontSettingOf(const QFont& font, TFontSetting setting)
-{
-    setting.Name = font.family().toStdString();
-    setting.Size = font.pointSize() > 0 ? font.pointSize() : setting.Size;
-    setting.IsBold = font.bold();
-    setting.IsItalic = font.italic();
-    setting.IsUnderline = font.underline();
-    setting.IsStrikeOut = font.strikeOut();
-    return setting;
 }
 
 std::int32_t& ColorOf(TMainSettings& s, TLyricsOptionForm::Colour which)
@@ -167,7 +157,7 @@ void TLyricsOptionForm::PickFont(bool atTag)
     if (!ChooseFont)
         return;
     if (const auto chosen = ChooseFont(ToQFont(font)))
-        font = FontSettingOf(*chosen, font);
+        font = FromQFont(*chosen, font);
 }
 
 void TLyricsOptionForm::PickColor(Colour which)

@@ -810,16 +810,19 @@ bool TPlayListForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != view_->viewport())
         return TToolWindow::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && mouse->position().x() > 15)
             dragRow_ = view_->rowAt(static_cast<int>(mouse->position().y()));
         break;
-    case QEvent::MouseMove:
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if ((mouse->buttons() & Qt::LeftButton) && dragRow_ >= 0)
             DragTo(view_->rowAt(static_cast<int>(mouse->position().y())));
         break;
+    }
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Leave:

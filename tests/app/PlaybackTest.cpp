@@ -198,6 +198,27 @@ TEST_F(RealTimeFixture, TheListFollowsDiscsTakenOutAndPutIn)
     EXPECT_EQ(main->Player().GetCurrentTrack(), nullptr);
 }
 
+// The drive's tray opens by itself in the middle of track 2.
+class TrayOpensFixture : public PlaybackFixture {
+protected:
+    std::string DriveOptions() const override { return "clock=30,tray-open-at=300"; }
+};
+
+TEST_F(TrayOpensFixture, ATrayOpeningMidPlayStopsThePlayAndTheWindowStaysResponsive)
+{
+    StartPlaying(1, true);
+    List().Select(0);
+    main->Action("PlayPlay")->trigger();
+    // The disc is gone: the list lets go of it, nothing plays, and the window still answers.
+    EXPECT_TRUE(WaitFor([&] { return List().RowCount() == 0 && !main->Player().IsPlaying(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(main->CurrentRow(), -1);
+    EXPECT_EQ(main->Player().GetCurrentTrack(), nullptr);
+    EXPECT_FALSE(main->Action("PlayStop")->isEnabled());
+    main->Action("PlayPlay")->trigger(); // nothing to play: no hang, no crash
+    EXPECT_FALSE(main->Player().IsPlaying());
+    EXPECT_EQ(main->Panel().TimeText(), QStringLiteral("00:00/00:00"));
+}
+
 TEST_F(PlaybackFixture, TrackListScreenshots)
 {
     StartPlaying(1, false);
