@@ -20,6 +20,7 @@
 #include "drive/CdToc.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
+#include "app/QvpMainFrm.h"
 
 namespace vantrel {
 
@@ -49,62 +50,118 @@ TSettingsDialog::TSettingsDialog(std::string objectName, std::string section, st
 
 
 TAppWindows::TAppWindows() = default;
+
+namespace {
+
+template <class... W> void MakeNow(const W&... windows)
+{
+    (windows.get(), ...);
+}
+
+} // namespace
 TAppWindows::~TAppWindows() = default;
 
 
 void TAppWindows::Create(TKsCdPlayer& player)
 {
-    PlayListForm = std::make_unique<TPlayListForm>(player);
-    LyricsForm = std::make_unique<TLyricsDisplayer>(player);
-    EqForm = std::make_unique<TEqForm>(player);
-    SpeedDlg = std::make_unique<TSpeedDlg>(player);
-    CdgForm = std::make_unique<TCdgDisplay>(player);
-    EditForm = std::make_unique<TEditForm>(player);
-    LyrSetDlg = std::make_unique<TLyricsSettingForm>(*LyricsForm);
-    LyrDesignDlg = std::make_unique<TLyricsOptionForm>(*LyricsForm);
-    GenSetDlg = std::make_unique<TGeneralSettingForm>();
-    GenSetDlg->OnOutputFormat = [this] { OutSetDlg->exec(); };
-    AboutDlg = std::make_unique<TAboutBox>();
-    DiscIdDlg = std::make_unique<TCddbIdForm>(player);
-    DesignDlg = std::make_unique<TPanelSettingForm>();
-    PlaySetDlg = std::make_unique<TPlayMethodForm>(player);
-    NormSetDlg = std::make_unique<TNormSettingForm>();
-    CddbSetDlg = std::make_unique<TDatabaseSettingDlg>();
-    OutSetDlg = std::make_unique<TOutputDlg>();
+    const auto ready = [this](QWidget& w) { Ready(w); };
+    // What the dialogs that edit the main window's values need of it, once it is known.
+    const auto withMain = [this](auto window) {
+        if (main_)
+            window->SetMainForm(*main_);
+        return window;
+    };
+    PlayListForm.SetMaker([&player] { return std::make_unique<TPlayListForm>(player); }, ready);
+    LyricsForm.SetMaker([&player] { return std::make_unique<TLyricsDisplayer>(player); }, ready);
+    EqForm.SetMaker([&player] { return std::make_unique<TEqForm>(player); }, ready);
+    SpeedDlg.SetMaker([&player] { return std::make_unique<TSpeedDlg>(player); }, ready);
+    CdgForm.SetMaker([&player] { return std::make_unique<TCdgDisplay>(player); }, ready);
+    EditForm.SetMaker([&player, withMain] { return withMain(std::make_unique<TEditForm>(player)); }, ready);
+    LyrSetDlg.SetMaker([this] { return std::make_unique<TLyricsSettingForm>(*LyricsForm); }, ready);
+    LyrDesignDlg.SetMaker([this] { return std::make_unique<TLyricsOptionForm>(*LyricsForm); }, ready);
+    GenSetDlg.SetMaker(
+        [this, withMain] {
+            auto dialog = withMain(std::make_unique<TGeneralSettingForm>());
+            dialog->OnOutputFormat = [this] { OutSetDlg->exec(); };
+            return dialog;
+        },
+        ready);
+    AboutDlg.SetMaker([withMain] { return withMain(std::make_unique<TAboutBox>()); }, ready);
+    DiscIdDlg.SetMaker([&player, withMain] { return withMain(std::make_unique<TCddbIdForm>(player)); }, ready);
+    DesignDlg.SetMaker([withMain] { return withMain(std::make_unique<TPanelSettingForm>()); }, ready);
+    PlaySetDlg.SetMaker(
+        [this, &player] {
+            auto dialog = std::make_unique<TPlayMethodForm>(player);
+            if (main_ && extras_)
+                dialog->Attach(*main_, *extras_, *OutSetDlg);
+            return dialog;
+        },
+        ready);
+    NormSetDlg.SetMaker([withMain] { return withMain(std::make_unique<TNormSettingForm>()); }, ready);
+    CddbSetDlg.SetMaker([withMain] { return withMain(std::make_unique<TDatabaseSettingDlg>()); }, ready);
+    OutSetDlg.SetMaker([] { return std::make_unique<TOutputDlg>(); }, ready);
+
+    // The tool windows follow the play from the start.
+    MakeNow(PlayListForm, LyricsForm, EqForm, SpeedDlg, CdgForm);
+}
+
+void TAppWindows::MakeAll()
+{
+    MakeNow(EditForm, LyrSetDlg, LyrDesignDlg, GenSetDlg, AboutDlg, DiscIdDlg, DesignDlg, PlaySetDlg, NormSetDlg,
+            CddbSetDlg, OutSetDlg);
 }
 
 void TAppWindows::Attach(TQvpMainFrm& main, TDriveExtrasTable& extras)
 {
+    extras_ = &extras;
     EqForm->Attach(main);
     SpeedDlg->Attach(main);
-    PlaySetDlg->Attach(main, extras, *OutSetDlg);
+    if (TPlayMethodForm* dialog = PlaySetDlg.IfMade())
+        dialog->Attach(main, extras, *OutSetDlg);
 }
 
 void TAppWindows::SetMainForm(TQvpMainFrm& main)
 {
-    EditForm->SetMainForm(main);
-    GenSetDlg->SetMainForm(main);
-    AboutDlg->SetMainForm(main);
-    DiscIdDlg->SetMainForm(main);
-    DesignDlg->SetMainForm(main);
-    NormSetDlg->SetMainForm(main);
-    CddbSetDlg->SetMainForm(main);
+    main_ = &main;
+    const auto give = [&main](auto* window) {
+        if (window)
+            window->SetMainForm(main);
+    };
+    give(EditForm.IfMade());
+    give(GenSetDlg.IfMade());
+    give(AboutDlg.IfMade());
+    give(DiscIdDlg.IfMade());
+    give(DesignDlg.IfMade());
+    give(NormSetDlg.IfMade());
+    give(CddbSetDlg.IfMade());
 }
+
+namespace {
+
+// Those of the windows made so far, in the order given.
+template <class P, class... W> std::vector<P*> Made(const W&... windows)
+{
+    std::vector<P*> made;
+    const auto add = [&made](P* window) {
+        if (window)
+            made.push_back(window);
+    };
+    (add(windows.IfMade()), ...);
+    return made;
+}
+
+} // namespace
 
 std::vector<ILangWindow*> TAppWindows::InLanguageOrder() const
 {
-    return {PlayListForm.get(), EqForm.get(),     SpeedDlg.get(),   LyricsForm.get(), CdgForm.get(),
-            EditForm.get(),     LyrSetDlg.get(),  LyrDesignDlg.get(), GenSetDlg.get(), CddbSetDlg.get(),
-            DesignDlg.get(),    PlaySetDlg.get(), DiscIdDlg.get(),  AboutDlg.get(),   NormSetDlg.get(),
-            OutSetDlg.get()};
+    return Made<ILangWindow>(PlayListForm, EqForm, SpeedDlg, LyricsForm, CdgForm, EditForm, LyrSetDlg, LyrDesignDlg,
+                             GenSetDlg, CddbSetDlg, DesignDlg, PlaySetDlg, DiscIdDlg, AboutDlg, NormSetDlg, OutSetDlg);
 }
 
 std::vector<QWidget*> TAppWindows::All() const
 {
-    return {PlayListForm.get(), LyricsForm.get(), EqForm.get(),    SpeedDlg.get(),   CdgForm.get(),
-            EditForm.get(),     LyrSetDlg.get(),  LyrDesignDlg.get(), GenSetDlg.get(), AboutDlg.get(),
-            DiscIdDlg.get(),    DesignDlg.get(),  PlaySetDlg.get(), NormSetDlg.get(), CddbSetDlg.get(),
-            OutSetDlg.get()};
+    return Made<QWidget>(PlayListForm, LyricsForm, EqForm, SpeedDlg, CdgForm, EditForm, LyrSetDlg, LyrDesignDlg,
+                         GenSetDlg, AboutDlg, DiscIdDlg, DesignDlg, PlaySetDlg, NormSetDlg, CddbSetDlg, OutSetDlg);
 }
 
 namespace {
@@ -131,24 +188,28 @@ void TakeFrom(const QWidget& w, TWindowRect& r)
     r.Height = w.height();
 }
 
-// Each window with the settings that keep its place.
+// Each window made so far with the settings that keep its place.
 template <class W, class S> void ForEachPlace(W& w, S& s, auto&& f)
 {
-    f(*w.PlayListForm, s.ListForm);
-    f(*w.LyricsForm, s.LyricsForm);
-    f(*w.EqForm, s.Equalizer);
-    f(*w.SpeedDlg, s.SpeedCtrl);
-    f(*w.CdgForm, s.CdgScreen);
-    f(*w.EditForm, s.EditForm);
-    f(*w.LyrSetDlg, s.LyrSettingDlg);
-    f(*w.LyrDesignDlg, s.LyrDesignDlg);
-    f(*w.GenSetDlg, s.GenSettingDlg);
-    f(*w.AboutDlg, s.AboutDlg);
-    f(*w.DiscIdDlg, s.DiscIdDlg);
-    f(*w.DesignDlg, s.DesignDlg);
-    f(*w.PlaySetDlg, s.PlayMethodDlg);
-    f(*w.NormSetDlg, s.NormalizerDlg);
-    f(*w.CddbSetDlg, s.CddbSettingDlg);
+    const auto made = [&f](auto* window, auto& place) {
+        if (window)
+            f(static_cast<QWidget&>(*window), place);
+    };
+    made(w.PlayListForm.IfMade(), s.ListForm);
+    made(w.LyricsForm.IfMade(), s.LyricsForm);
+    made(w.EqForm.IfMade(), s.Equalizer);
+    made(w.SpeedDlg.IfMade(), s.SpeedCtrl);
+    made(w.CdgForm.IfMade(), s.CdgScreen);
+    made(w.EditForm.IfMade(), s.EditForm);
+    made(w.LyrSetDlg.IfMade(), s.LyrSettingDlg);
+    made(w.LyrDesignDlg.IfMade(), s.LyrDesignDlg);
+    made(w.GenSetDlg.IfMade(), s.GenSettingDlg);
+    made(w.AboutDlg.IfMade(), s.AboutDlg);
+    made(w.DiscIdDlg.IfMade(), s.DiscIdDlg);
+    made(w.DesignDlg.IfMade(), s.DesignDlg);
+    made(w.PlaySetDlg.IfMade(), s.PlayMethodDlg);
+    made(w.NormSetDlg.IfMade(), s.NormalizerDlg);
+    made(w.CddbSetDlg.IfMade(), s.CddbSettingDlg);
 }
 
 template <class W, class S> void ForEachShown(W& w, S& s, auto&& f)
@@ -164,6 +225,7 @@ template <class W, class S> void ForEachShown(W& w, S& s, auto&& f)
 
 void TAppWindows::Place(const TMainSettings& s)
 {
+    places_ = &s;
     ForEachPlace(*this, s, [](QWidget& w, const auto& place) { PlaceAt(w, place); });
 }
 
@@ -172,7 +234,21 @@ void TAppWindows::TakePlaces(TMainSettings& s) const
     ForEachPlace(*this, s, [](const QWidget& w, auto& place) { TakeFrom(w, place); });
     EqForm->TakeSettings(s);
     SpeedDlg->TakeSettings(s);
-    PlaySetDlg->TakeSettings(s);
+    if (const TPlayMethodForm* dialog = PlaySetDlg.IfMade())
+        dialog->TakeSettings(s);
+}
+
+void TAppWindows::Ready(QWidget& window)
+{
+    if (!main_)
+        return; // made at start-up: the main window hands out language and places later
+    if (auto* lang = dynamic_cast<ILangWindow*>(&window))
+        lang->ApplyLanguage(main_->Texts());
+    if (places_)
+        ForEachPlace(*this, *places_, [&window](QWidget& made, const auto& place) {
+            if (&made == &window)
+                PlaceAt(window, place);
+        });
 }
 
 void TAppWindows::Show(const TMainSettings& s)

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -128,24 +129,54 @@ private:
 };
 
 
+// A window held from the first time it is asked for. Most dialogs are never opened in a
+// session, and making every one of them at start-up took longer than the rest of showing
+// the main window; the tool windows that follow the play are made at once.
+template <class T> class TOnDemand {
+public:
+    // make builds the window; ready then gives it what the windows made earlier were given.
+    void SetMaker(std::function<std::unique_ptr<T>()> make, std::function<void(QWidget&)> ready)
+    {
+        make_ = std::move(make);
+        ready_ = std::move(ready);
+    }
+    T* get() const
+    {
+        if (!window_ && make_) {
+            window_ = make_();
+            ready_(*window_);
+        }
+        return window_.get();
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    // The window if it was made, else null.
+    T* IfMade() const { return window_.get(); }
+
+private:
+    std::function<std::unique_ptr<T>()> make_;
+    std::function<void(QWidget&)> ready_;
+    mutable std::unique_ptr<T> window_;
+};
+
 // Every window but the main one, in the order they are created.
 struct TAppWindows {
-    std::unique_ptr<TPlayListForm> PlayListForm;
-    std::unique_ptr<TLyricsDisplayer> LyricsForm;
-    std::unique_ptr<TEqForm> EqForm;
-    std::unique_ptr<TSpeedDlg> SpeedDlg;
-    std::unique_ptr<TCdgDisplay> CdgForm;
-    std::unique_ptr<TEditForm> EditForm;
-    std::unique_ptr<TLyricsSettingForm> LyrSetDlg;
-    std::unique_ptr<TLyricsOptionForm> LyrDesignDlg;
-    std::unique_ptr<TGeneralSettingForm> GenSetDlg;
-    std::unique_ptr<TAboutBox> AboutDlg;
-    std::unique_ptr<TCddbIdForm> DiscIdDlg;
-    std::unique_ptr<TPanelSettingForm> DesignDlg;
-    std::unique_ptr<TPlayMethodForm> PlaySetDlg;
-    std::unique_ptr<TNormSettingForm> NormSetDlg;
-    std::unique_ptr<TDatabaseSettingDlg> CddbSetDlg;
-    std::unique_ptr<TOutputDlg> OutSetDlg;
+    TOnDemand<TPlayListForm> PlayListForm;
+    TOnDemand<TLyricsDisplayer> LyricsForm;
+    TOnDemand<TEqForm> EqForm;
+    TOnDemand<TSpeedDlg> SpeedDlg;
+    TOnDemand<TCdgDisplay> CdgForm;
+    TOnDemand<TEditForm> EditForm;
+    TOnDemand<TLyricsSettingForm> LyrSetDlg;
+    TOnDemand<TLyricsOptionForm> LyrDesignDlg;
+    TOnDemand<TGeneralSettingForm> GenSetDlg;
+    TOnDemand<TAboutBox> AboutDlg;
+    TOnDemand<TCddbIdForm> DiscIdDlg;
+    TOnDemand<TPanelSettingForm> DesignDlg;
+    TOnDemand<TPlayMethodForm> PlaySetDlg;
+    TOnDemand<TNormSettingForm> NormSetDlg;
+    TOnDemand<TDatabaseSettingDlg> CddbSetDlg;
+    TOnDemand<TOutputDlg> OutSetDlg;
 
     TAppWindows();
     ~TAppWindows(); // where every window's type is complete
@@ -153,22 +184,36 @@ struct TAppWindows {
     TAppWindows(const TAppWindows&) = delete;
     TAppWindows& operator=(const TAppWindows&) = delete;
 
-    // Creates them in the order of start-up.
+    // Makes the tool windows in the order of start-up; the dialogs wait for their first use.
     void Create(TKsCdPlayer& player);
-    // The windows that edit the main window's values reach it from now on.
+    // Makes every window not made yet, for a caller that goes through all of them.
+    void MakeAll();
+    // The windows that edit the main window's values reach it from now on, and windows
+    // made later take its language.
     void SetMainForm(TQvpMainFrm& main);
     // Hands the windows that need them the main window's settings, folders and actions.
     void Attach(TQvpMainFrm& main, TDriveExtrasTable& extras);
-    // In the order a language change reaches them (after the main window).
+    // The windows made so far, in the order a language change reaches them (after the
+    // main window).
     std::vector<ILangWindow*> InLanguageOrder() const;
+    // The windows made so far.
     std::vector<QWidget*> All() const;
 
-    // Places from the settings, and back.
+    // Places from the settings (also for windows made later), and back from the windows
+    // made; the places of the others stay as the settings have them.
     void Place(const TMainSettings& s);
     void TakePlaces(TMainSettings& s) const;
     // The five tool windows shown or hidden as the settings say, and back.
     void Show(const TMainSettings& s);
     void TakeShown(TMainSettings& s) const;
+
+private:
+    // What a window made after start-up is given: language, main window and place.
+    void Ready(QWidget& window);
+
+    TQvpMainFrm* main_ = nullptr;
+    TDriveExtrasTable* extras_ = nullptr;
+    const TMainSettings* places_ = nullptr;
 };
 
 } // namespace vantrel

@@ -16,6 +16,7 @@
 #include "app/AppPaths.h"
 #include "app/AppWindows.h"
 #include "app/MprisAdaptor.h"
+#include "app/PlayListForm.h"
 #include "app/QvpMainFrm.h"
 #include "app/StartupArgs.h"
 #include "platform/SingleInstance.h"

@@ -131,6 +131,7 @@ protected:
     std::vector<std::pair<QWidget*, ILangWindow*>> AllWindows() const
     {
         std::vector<std::pair<QWidget*, ILangWindow*>> all{{main.get(), main.get()}};
+        windows->MakeAll();
         const auto widgets = windows->All();
         for (QWidget* w : widgets)
             all.emplace_back(w, dynamic_cast<ILangWindow*>(w));

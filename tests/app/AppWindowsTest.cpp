@@ -89,6 +89,28 @@ TEST_F(AppFixture, SwitchingToJapaneseAtRunTimeChangesEveryOpenWindow)
     EXPECT_EQ(main->Texts().Path(), "");
 }
 
+// A dialog is made when it is first opened, in the language chosen by then and at the
+// place the settings keep for it; the closing settings keep the places of dialogs never made.
+TEST_F(AppFixture, ADialogIsMadeOnFirstUseInTheLanguageAndPlaceOfThatTime)
+{
+    dir.Write("conf/vantrel.ini", "[PlayMethodDlg]\r\nTop=120\r\nLeft=130\r\n[AboutDlg]\r\nTop=77\r\nLeft=88\r\n");
+    Start();
+    EXPECT_EQ(windows->PlaySetDlg.IfMade(), nullptr);
+    EXPECT_EQ(windows->AboutDlg.IfMade(), nullptr);
+    main->ChangeLanguage(dir.File("bin/Japanese.elf"));
+    main->Action("SetPlay")->trigger();
+    TPlayMethodForm* dialog = windows->PlaySetDlg.IfMade();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->pos(), QPoint(130, 120));
+    EXPECT_TRUE(TextsOf(*dialog).count(Caption(main->Texts(), "General", "OKBtn")));
+    EXPECT_NE(Caption(main->Texts(), "General", "OKBtn"), QStringLiteral("&OK"));
+    dialog->hide();
+    main->close();
+    const std::string written = testing::TempDir::Read(dir.File("conf/vantrel.ini"));
+    EXPECT_NE(written.find("[AboutDlg]\r\nTop=77\r\nLeft=88\r\n"), std::string::npos) << written;
+}
+
 std::string ShiftJisOf(std::string utf8)
 {
     utf8.replace(utf8.find("Charset=DEFAULT_CHARSET"), 23, "Charset=SHIFTJIS_CHARSET");
