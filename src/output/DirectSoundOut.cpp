@@ -1,4 +1,5 @@
 #include "output/DirectSoundOut.h"
+#include "output/PulseApi.h"
 
 #include <pulse/rtclock.h>
 
@@ -33,26 +34,30 @@ void WakeOnTime(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* d
 
 TPulseConnection::TPulseConnection(const char* clientName)
 {
-    loop_ = pa_threaded_mainloop_new();
+    if (!Pulse().loaded) {
+        error_ = "no sound server client: " + Pulse().error;
+        return;
+    }
+    loop_ = Pulse().pa_threaded_mainloop_new();
     if (!loop_) {
         error_ = "cannot start the sound server's event loop";
         return;
     }
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName);
-    if (!context_ || pa_threaded_mainloop_start(loop_) < 0) {
+    context_ = Pulse().pa_context_new(Pulse().pa_threaded_mainloop_get_api(loop_), clientName);
+    if (!context_ || Pulse().pa_threaded_mainloop_start(loop_) < 0) {
         error_ = "cannot start the sound server's event loop";
         return;
     }
     Lock lock(*this);
-    pa_context_set_state_callback(context_, WakeOnContextState, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        error_ = std::string("cannot reach the sound server: ") + pa_strerror(pa_context_errno(context_));
+    Pulse().pa_context_set_state_callback(context_, WakeOnContextState, this);
+    if (Pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        error_ = std::string("cannot reach the sound server: ") + Pulse().pa_strerror(Pulse().pa_context_errno(context_));
         return;
     }
-    WaitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }, kCommandMs);
-    connected_ = pa_context_get_state(context_) == PA_CONTEXT_READY;
+    WaitFor([this] { return Pulse().pa_context_get_state(context_) == PA_CONTEXT_READY; }, kCommandMs);
+    connected_ = Pulse().pa_context_get_state(context_) == PA_CONTEXT_READY;
     if (!connected_)
-        error_ = std::string("cannot reach the sound server: ") + pa_strerror(pa_context_errno(context_));
+        error_ = std::string("cannot reach the sound server: ") + Pulse().pa_strerror(Pulse().pa_context_errno(context_));
 }
 
 TPulseConnection::~TPulseConnection()
@@ -60,21 +65,21 @@ TPulseConnection::~TPulseConnection()
     if (context_) {
         {
             Lock lock(*this);
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
+            Pulse().pa_context_set_state_callback(context_, nullptr, nullptr);
+            Pulse().pa_context_disconnect(context_);
         }
-        pa_threaded_mainloop_stop(loop_);
-        pa_context_unref(context_);
+        Pulse().pa_threaded_mainloop_stop(loop_);
+        Pulse().pa_context_unref(context_);
     }
     if (loop_) {
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
+        Pulse().pa_threaded_mainloop_stop(loop_);
+        Pulse().pa_threaded_mainloop_free(loop_);
     }
 }
 
 bool TPulseConnection::ContextAlive() const
 {
-    return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    return PA_CONTEXT_IS_GOOD(Pulse().pa_context_get_state(context_));
 }
 
 bool TPulseConnection::WaitFor(const std::function<bool()>& done, unsigned timeoutMs)
@@ -82,12 +87,12 @@ bool TPulseConnection::WaitFor(const std::function<bool()>& done, unsigned timeo
     TimedOut timer{this};
     pa_time_event* event = nullptr;
     if (timeoutMs)
-        event = pa_context_rttime_new(context_, pa_rtclock_now() + pa_usec_t{timeoutMs} * 1000, WakeOnTime, &timer);
+        event = Pulse().pa_context_rttime_new(context_, Pulse().pa_rtclock_now() + pa_usec_t{timeoutMs} * 1000, WakeOnTime, &timer);
     bool ok;
     while (!(ok = done()) && ContextAlive() && !timer.passed)
-        pa_threaded_mainloop_wait(loop_);
+        Pulse().pa_threaded_mainloop_wait(loop_);
     if (event)
-        pa_threaded_mainloop_get_api(loop_)->time_free(event);
+        Pulse().pa_threaded_mainloop_get_api(loop_)->time_free(event);
     return ok;
 }
 
@@ -96,11 +101,11 @@ bool TPulseConnection::Finish(pa_operation* operation, unsigned timeoutMs)
     if (!operation)
         return false;
     const bool done =
-        WaitFor([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
+        WaitFor([operation] { return Pulse().pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
     if (!done)
-        pa_operation_cancel(operation);
-    const bool ok = done && pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    pa_operation_unref(operation);
+        Pulse().pa_operation_cancel(operation);
+    const bool ok = done && Pulse().pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    Pulse().pa_operation_unref(operation);
     return ok;
 }
 
@@ -108,10 +113,10 @@ bool TPulseConnection::Finish(pa_operation* operation, unsigned timeoutMs)
 
 void TDirectSoundOut::StreamDeleter::operator()(pa_stream* stream) const
 {
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
+    Pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+    Pulse().pa_stream_set_write_callback(stream, nullptr, nullptr);
+    Pulse().pa_stream_disconnect(stream);
+    Pulse().pa_stream_unref(stream);
 }
 
 TDirectSoundOut::TDirectSoundOut()
@@ -185,7 +190,7 @@ int TDirectSoundOut::GetNumDevs()
     if (connection.Connected()) {
         TPulseConnection::Lock lock(connection);
         SinkList list{&connection, {}};
-        connection.Finish(pa_context_get_sink_info_list(connection.Context(), AddSink, &list), kCommandMs);
+        connection.Finish(Pulse().pa_context_get_sink_info_list(connection.Context(), AddSink, &list), kCommandMs);
         devices_.insert(devices_.end(), list.sinks.begin(), list.sinks.end());
     }
     return static_cast<int>(devices_.size());
@@ -247,8 +252,12 @@ bool TDirectSoundOut::Open()
     if (stream_)
         return false;
     lastError_.clear();
+    if (!Pulse().loaded) {
+        lastError_ = "no sound server client: " + Pulse().error;
+        return false;
+    }
     pa_sample_spec sampleFormat{PulseFormat(format_), format_.samplesPerSec, static_cast<std::uint8_t>(format_.channels)};
-    if (sampleFormat.format == PA_SAMPLE_INVALID || segBytes_ == 0 || !pa_sample_spec_valid(&sampleFormat)) {
+    if (sampleFormat.format == PA_SAMPLE_INVALID || segBytes_ == 0 || !Pulse().pa_sample_spec_valid(&sampleFormat)) {
         Fail("no such sample format");
         return false;
     }
@@ -258,13 +267,13 @@ bool TDirectSoundOut::Open()
         return false;
     }
     TPulseConnection::Lock lock(*connection);
-    std::unique_ptr<pa_stream, StreamDeleter> stream(pa_stream_new(connection->Context(), "CD audio", &sampleFormat, nullptr));
+    std::unique_ptr<pa_stream, StreamDeleter> stream(Pulse().pa_stream_new(connection->Context(), "CD audio", &sampleFormat, nullptr));
     if (!stream) {
-        Fail(pa_strerror(pa_context_errno(connection->Context())));
+        Fail(Pulse().pa_strerror(Pulse().pa_context_errno(connection->Context())));
         return false;
     }
-    pa_stream_set_state_callback(stream.get(), WakeOnStream, connection.get());
-    pa_stream_set_write_callback(stream.get(), WakeOnWritable, connection.get());
+    Pulse().pa_stream_set_state_callback(stream.get(), WakeOnStream, connection.get());
+    Pulse().pa_stream_set_write_callback(stream.get(), WakeOnWritable, connection.get());
     // The server holds the numBuffers segments; playback starts once one segment is in.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -272,15 +281,15 @@ bool TDirectSoundOut::Open()
     attr.prebuf = segBytes_;
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
-    if (pa_stream_connect_playback(stream.get(), sink_.empty() ? nullptr : sink_.c_str(), &attr,
+    if (Pulse().pa_stream_connect_playback(stream.get(), sink_.empty() ? nullptr : sink_.c_str(), &attr,
                                    PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
-        Fail(pa_strerror(pa_context_errno(connection->Context())));
+        Fail(Pulse().pa_strerror(Pulse().pa_context_errno(connection->Context())));
         return false;
     }
     pa_stream* s = stream.get();
-    connection->WaitFor([s] { return pa_stream_get_state(s) != PA_STREAM_CREATING; }, kCommandMs);
-    if (pa_stream_get_state(s) != PA_STREAM_READY) {
-        Fail(pa_strerror(pa_context_errno(connection->Context())));
+    connection->WaitFor([s] { return Pulse().pa_stream_get_state(s) != PA_STREAM_CREATING; }, kCommandMs);
+    if (Pulse().pa_stream_get_state(s) != PA_STREAM_READY) {
+        Fail(Pulse().pa_strerror(Pulse().pa_context_errno(connection->Context())));
         return false;
     }
     idle_ = true;
@@ -311,7 +320,7 @@ bool TDirectSoundOut::Close()
 
 bool TDirectSoundOut::StreamReady()
 {
-    if (pa_stream_get_state(stream_.get()) == PA_STREAM_READY && connection_->ContextAlive())
+    if (Pulse().pa_stream_get_state(stream_.get()) == PA_STREAM_READY && connection_->ContextAlive())
         return true;
     Fail(connection_->ContextAlive() ? "the stream was ended (the sink went away)" : "the server went away");
     return false;
@@ -330,7 +339,7 @@ bool TDirectSoundOut::Write(const void* data, std::size_t bytes)
         if (idle_ || paused_)
             return false;
         const unsigned queuedMs = bufLengthMs_ * numBuffers_;
-        if (!connection_->Finish(pa_stream_drain(s, WakeOnSuccess, connection_.get()), queuedMs + kCommandMs))
+        if (!connection_->Finish(Pulse().pa_stream_drain(s, WakeOnSuccess, connection_.get()), queuedMs + kCommandMs))
             StreamReady();
         idle_ = true;
         return false;
@@ -340,16 +349,16 @@ bool TDirectSoundOut::Write(const void* data, std::size_t bytes)
         std::size_t room = 0;
         const bool spaced = connection_->WaitFor(
             [s, &room] {
-                const std::size_t writable = pa_stream_writable_size(s);
+                const std::size_t writable = Pulse().pa_stream_writable_size(s);
                 room = writable == static_cast<std::size_t>(-1) ? 0 : writable;
-                return room > 0 || pa_stream_get_state(s) != PA_STREAM_READY;
+                return room > 0 || Pulse().pa_stream_get_state(s) != PA_STREAM_READY;
             },
             timeoutMs_);
         if (!StreamReady() || !spaced)
             return false;
         const std::size_t take = std::min(room, bytes);
-        if (pa_stream_write(s, at, take, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-            Fail(pa_strerror(pa_context_errno(connection_->Context())));
+        if (Pulse().pa_stream_write(s, at, take, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            Fail(Pulse().pa_strerror(Pulse().pa_context_errno(connection_->Context())));
             return false;
         }
         at += take;
@@ -365,7 +374,7 @@ bool TDirectSoundOut::Reset()
         return false;
     TPulseConnection::Lock lock(*connection_);
     idle_ = true;
-    return StreamReady() && connection_->Finish(pa_stream_flush(stream_.get(), WakeOnSuccess, connection_.get()), kCommandMs);
+    return StreamReady() && connection_->Finish(Pulse().pa_stream_flush(stream_.get(), WakeOnSuccess, connection_.get()), kCommandMs);
 }
 
 bool TDirectSoundOut::Pause()
@@ -374,7 +383,7 @@ bool TDirectSoundOut::Pause()
         return false;
     TPulseConnection::Lock lock(*connection_);
     paused_ = true;
-    return StreamReady() && connection_->Finish(pa_stream_cork(stream_.get(), 1, WakeOnSuccess, connection_.get()), kCommandMs);
+    return StreamReady() && connection_->Finish(Pulse().pa_stream_cork(stream_.get(), 1, WakeOnSuccess, connection_.get()), kCommandMs);
 }
 
 bool TDirectSoundOut::Restart()
@@ -383,7 +392,7 @@ bool TDirectSoundOut::Restart()
         return false;
     TPulseConnection::Lock lock(*connection_);
     paused_ = false;
-    return StreamReady() && connection_->Finish(pa_stream_cork(stream_.get(), 0, WakeOnSuccess, connection_.get()), kCommandMs);
+    return StreamReady() && connection_->Finish(Pulse().pa_stream_cork(stream_.get(), 0, WakeOnSuccess, connection_.get()), kCommandMs);
 }
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "output/AudioOut.h"
+#include "output/PulseApi.h"
 
 namespace vantrel {
 
@@ -37,14 +38,14 @@ public:
     // Waits for an operation of the server to finish and releases it; false when it
     // failed to start or the wait ended first.
     bool Finish(pa_operation* operation, unsigned timeoutMs);
-    void Signal() { pa_threaded_mainloop_signal(loop_, 0); }
+    void Signal() { Pulse().pa_threaded_mainloop_signal(loop_, 0); }
     bool ContextAlive() const;
 
     // Holds the loop's lock for a scope.
     class Lock {
     public:
-        explicit Lock(const TPulseConnection& connection) : loop_(connection.loop_) { pa_threaded_mainloop_lock(loop_); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        explicit Lock(const TPulseConnection& connection) : loop_(connection.loop_) { Pulse().pa_threaded_mainloop_lock(loop_); }
+        ~Lock() { Pulse().pa_threaded_mainloop_unlock(loop_); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 

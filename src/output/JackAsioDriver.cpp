@@ -13,8 +13,8 @@ void QuietJack(const char*) {}
 void SilenceJackOnce()
 {
     static const bool silenced = [] {
-        jack_set_error_function(QuietJack);
-        jack_set_info_function(QuietJack);
+        Jack().jack_set_error_function(QuietJack);
+        Jack().jack_set_info_function(QuietJack);
         return true;
     }();
     (void)silenced;
@@ -25,16 +25,18 @@ TJackAsioDriver::~TJackAsioDriver() { Exit(); }
 
 bool TJackAsioDriver::Init()
 {
+    if (!Jack().loaded)
+        return false; // no JACK library here: the driver cannot start, as without a server
     SilenceJackOnce();
     if (client_)
         return true;
     jack_status_t status{};
-    client_ = jack_client_open("vantrel", JackNoStartServer, &status);
+    client_ = Jack().jack_client_open("vantrel", JackNoStartServer, &status);
     if (!client_)
         return false;
     serverGone_ = false;
-    jack_on_shutdown(client_, OnShutdown, this);
-    if (jack_set_process_callback(client_, OnProcess, this) != 0) {
+    Jack().jack_on_shutdown(client_, OnShutdown, this);
+    if (Jack().jack_set_process_callback(client_, OnProcess, this) != 0) {
         Exit();
         return false;
     }
@@ -46,7 +48,7 @@ void TJackAsioDriver::Exit()
     if (!client_)
         return;
     DisposeBuffers();
-    jack_client_close(client_);
+    Jack().jack_client_close(client_);
     client_ = nullptr;
 }
 
@@ -61,26 +63,26 @@ bool TJackAsioDriver::GetBufferSize(TAsioBufferSizes& sizes)
 {
     if (!client_)
         return false;
-    const long size = static_cast<long>(jack_get_buffer_size(client_));
+    const long size = static_cast<long>(Jack().jack_get_buffer_size(client_));
     sizes = {size, size, size, 0};
     return size > 0;
 }
 
 bool TJackAsioDriver::SetSampleRate(double rate)
 {
-    return client_ && static_cast<double>(jack_get_sample_rate(client_)) == rate;
+    return client_ && static_cast<double>(Jack().jack_get_sample_rate(client_)) == rate;
 }
 
 bool TJackAsioDriver::CreateBuffers(std::vector<TAsioBufferInfo>& infos, long bufferSize,
                                     const TAsioCallbacks& callbacks)
 {
-    if (!client_ || active_ || bufferSize != static_cast<long>(jack_get_buffer_size(client_)) || !callbacks.bufferSwitch)
+    if (!client_ || active_ || bufferSize != static_cast<long>(Jack().jack_get_buffer_size(client_)) || !callbacks.bufferSwitch)
         return false;
     for (const TAsioBufferInfo& info : infos) {
         if (info.channel < 0 || info.channel >= kOutputs)
             return false;
         const std::string name = "out_" + std::to_string(info.channel + 1);
-        jack_port_t* port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_port_t* port = Jack().jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (!port) {
             DisposeBuffers();
             return false;
@@ -98,7 +100,7 @@ bool TJackAsioDriver::CreateBuffers(std::vector<TAsioBufferInfo>& infos, long bu
     callbacks_ = callbacks;
     haveCallbacks_ = true;
     half_ = 0;
-    if (jack_activate(client_) != 0) {
+    if (Jack().jack_activate(client_) != 0) {
         DisposeBuffers();
         return false;
     }
@@ -112,11 +114,11 @@ bool TJackAsioDriver::DisposeBuffers()
         return false;
     Stop();
     if (active_ && !serverGone_)
-        jack_deactivate(client_);
+        Jack().jack_deactivate(client_);
     active_ = false;
     if (!serverGone_)
         for (jack_port_t* port : ports_)
-            jack_port_unregister(client_, port);
+            Jack().jack_port_unregister(client_, port);
     ports_.clear();
     portChannels_.clear();
     halves_.clear();
@@ -161,7 +163,7 @@ bool TJackAsioDriver::OutputConnected(int channel)
 {
     for (std::size_t i = 0; i < ports_.size(); ++i)
         if (portChannels_[i] == channel)
-            return !serverGone_ && jack_port_connected(ports_[i]) > 0;
+            return !serverGone_ && Jack().jack_port_connected(ports_[i]) > 0;
     return false;
 }
 
@@ -178,7 +180,7 @@ void TJackAsioDriver::Process(jack_nframes_t frames)
     if (play)
         callbacks_.bufferSwitch(half_, callbacks_.context);
     for (std::size_t i = 0; i < ports_.size(); ++i) {
-        auto* out = static_cast<float*>(jack_port_get_buffer(ports_[i], frames));
+        auto* out = static_cast<float*>(Jack().jack_port_get_buffer(ports_[i], frames));
         if (play)
             std::memcpy(out, halves_[2 * i + static_cast<std::size_t>(half_)].data(), frames * sizeof(float));
         else

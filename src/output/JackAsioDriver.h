@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "output/AsioDriver.h"
+#include "output/JackApi.h"
 
 namespace vantrel {
 

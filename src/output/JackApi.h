@@ -1,0 +1,29 @@
+// The JACK client library, loaded the first time the JACK driver is opened. Its functions
+// are called through Jack(), by the names the library gives them.
+#pragma once
+
+#include <jack/jack.h>
+
+#include <string>
+
+namespace vantrel {
+
+#define VANTREL_JACK_FUNCTIONS(X)                                                                     \
+    X(jack_activate) X(jack_client_close) X(jack_client_open) X(jack_deactivate) X(jack_get_buffer_size) \
+    X(jack_get_sample_rate) X(jack_on_shutdown) X(jack_port_connected) X(jack_port_get_buffer)         \
+    X(jack_port_register) X(jack_port_unregister) X(jack_set_error_function) X(jack_set_info_function) \
+    X(jack_set_process_callback)
+
+struct TJackApi {
+#define VANTREL_JACK_POINTER(name) decltype(&::name) name = nullptr;
+    VANTREL_JACK_FUNCTIONS(VANTREL_JACK_POINTER)
+#undef VANTREL_JACK_POINTER
+    // False when the library or one of its functions could not be found; Error says which.
+    bool loaded = false;
+    std::string error;
+};
+
+// The library's functions, loaded on the first call (from any thread).
+const TJackApi& Jack();
+
+} // namespace vantrel

@@ -1,0 +1,34 @@
+#include "platform/SharedLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vantrel::platform {
+namespace {
+
+TEST(SharedLibrary, AFunctionIsFoundAndCalledThroughTheLoadedLibrary)
+{
+    SharedLibrary maths("libm.so.6");
+    ASSERT_TRUE(maths.Loaded()) << maths.Error();
+    double (*cosine)(double) = nullptr;
+    ASSERT_TRUE(maths.Resolve(cosine, "cos"));
+    EXPECT_DOUBLE_EQ(cosine(0.5), std::cos(0.5));
+
+    double (*missing)(double) = nullptr;
+    EXPECT_FALSE(maths.Resolve(missing, "no_such_function_here"));
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_NE(maths.Error().find("no_such_function_here"), std::string::npos) << maths.Error();
+}
+
+TEST(SharedLibrary, AMissingLibraryIsReportedByNameAndResolvesNothing)
+{
+    SharedLibrary none("libvantrel-no-such-library.so.9");
+    EXPECT_FALSE(none.Loaded());
+    EXPECT_NE(none.Error().find("libvantrel-no-such-library.so.9"), std::string::npos) << none.Error();
+    void (*function)() = nullptr;
+    EXPECT_FALSE(none.Resolve(function, "anything"));
+}
+
+} // namespace
+} // namespace vantrel::platform
