@@ -126,10 +126,9 @@ TEqForm::TEqForm(TKsCdPlayer& player) : TToolWindow("EqForm", kSection, "Title")
     grid->addLayout(presets, 5, 0, 1, kEqBands);
 }
 
-TEqForm::~TEqForm()
+bool TEqForm::SaveDefaultPreset() const
 {
-    if (!defaultFile_.empty())
-        SavePreset(defaultFile_);
+    return !defaultFile_.empty() && SavePreset(defaultFile_);
 }
 
 void TEqForm::Attach(const TQvpMainFrm& main)

@@ -23,8 +23,6 @@ class TEqForm : public TToolWindow {
     Q_OBJECT
 public:
     explicit TEqForm(TKsCdPlayer& player);
-    // Saves the current state as the default preset.
-    ~TEqForm() override;
 
     // Start-up with the main window's settings and folders: the default Q, the custom
     // frequency flag and the preset name; every band handed to the player; the presets
@@ -32,6 +30,8 @@ public:
     void Attach(const TQvpMainFrm& main);
     // What the settings file keeps of the window at exit.
     void TakeSettings(TMainSettings& s) const;
+    // Keeps the current state as the default preset, when the program closes.
+    bool SaveDefaultPreset() const;
 
     // The state the sliders show, as a preset.
     TEqPreset Current() const;

@@ -127,8 +127,7 @@ TEST_F(SettingsWindows, TheDefaultPresetIsLoadedAtStartAndWrittenAtTheEnd)
     EXPECT_EQ(Child<QLabel>(eq, "EquLbl14")->text(), QStringLiteral("-6.0"));
     EXPECT_EQ(eq.Current().Gain[2], 0);
     Child<QSlider>(eq, "EquBar1")->setValue(30 - 7);
-    main.reset();
-    windows.reset();
+    main->close();
     const std::string written = testing::TempDir::Read(dir.File("conf/Default.equ"));
     EXPECT_NE(written.find("Gain1=7"), std::string::npos) << written;
     EXPECT_NE(written.find("Gain14=-12"), std::string::npos) << written;
