@@ -42,6 +42,11 @@ public:
     // In place; nothing happens when disabled or without a routine.
     void Process(void* const* channels, std::size_t frames) override;
 
+    // The sub-block while enabled: the last sub-block of a call takes what remains.
+    std::size_t GetGrainFrames() const override
+    {
+        return IsEnabled() ? static_cast<std::size_t>(GetBlockFrames()) : 1;
+    }
     bool IsEnabled() const { return enabled_.load(std::memory_order_relaxed); }
     int GetBlockFrames() const { return blockFrames_.load(std::memory_order_relaxed); }
     int GetBlockMs() const { return blockMs_.load(std::memory_order_relaxed); }

@@ -52,6 +52,10 @@ public:
     // Forgets the filter history, so audio after a seek or stop does not ring with what
     // came before it. Stages without history do nothing.
     virtual void Reset() {}
+    // The frames a block may be cut into pieces of, processing each piece with its own call,
+    // with the same result as one call over the whole block: the stage's own unit (the
+    // normalizer's sub-block while it is on), 1 for stages that carry their state over.
+    virtual std::size_t GetGrainFrames() const { return 1; }
 };
 
 } // namespace vantrel

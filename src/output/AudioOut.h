@@ -102,6 +102,11 @@ public:
     virtual unsigned GetBufferFrames() const = 0;
     // How long Write waits for a free buffer; 0 waits without limit.
     virtual void SetTimeout(unsigned /*milliseconds*/) {}
+    // Leaves the queue of numBuffers buffers to the caller: the output then keeps only about
+    // keepMs of audio at the device, and Write waits only until that much has room. The
+    // caller holds the rest of the queue and hands audio over in pieces as the device takes
+    // it. Refused while open and by outputs that cannot keep less than their buffers.
+    virtual bool SetDeviceQueue(unsigned /*keepMs*/) { return false; }
     // The device: an index for the sound devices, a path for the WAV file. An output takes
     // the one that fits it and refuses the other.
     virtual bool SetDevice(int /*index*/) { return false; }

@@ -157,6 +157,14 @@ bool TDirectSoundOut::SetFormatEx(TWaveDataType type, bool extensible, int sampl
     return true;
 }
 
+bool TDirectSoundOut::SetDeviceQueue(unsigned keepMs)
+{
+    if (stream_)
+        return false;
+    keepMs_ = keepMs;
+    return true;
+}
+
 bool TDirectSoundOut::SetBuffer(unsigned lengthMs, std::uint8_t count)
 {
     if (stream_ || count == 0)
@@ -275,10 +283,17 @@ bool TDirectSoundOut::Open()
     Pulse().pa_stream_set_state_callback(stream.get(), WakeOnStream, connection.get());
     Pulse().pa_stream_set_write_callback(stream.get(), WakeOnWritable, connection.get());
     // The server holds the numBuffers segments; playback starts once one segment is in.
+    // A caller that keeps the queue itself has the server hold only what it asked for.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = segBytes_ * numBuffers_;
     attr.prebuf = segBytes_;
+    if (keepMs_ > 0) {
+        const unsigned keepBytes = std::max(BufferFramesFor(static_cast<int>(format_.samplesPerSec), keepMs_), 1u) *
+                                   format_.blockAlign;
+        attr.tlength = std::min(keepBytes, attr.tlength);
+        attr.prebuf = attr.tlength;
+    }
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     if (Pulse().pa_stream_connect_playback(stream.get(), sink_.empty() ? nullptr : sink_.c_str(), &attr,

@@ -1,7 +1,8 @@
 // Sound through a PulseAudio server in the manner of a looping buffer of numBuffers
 // segments: the stream holds at most that much audio, and a write waits until the server
 // has room for it, which paces the writer. Pause corks the stream, reset flushes it, and
-// the manager's zero-length writes at the end drain it.
+// the manager's zero-length writes at the end drain it. With SetDeviceQueue the stream
+// holds only the time given, and the caller keeps the segments.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -77,6 +78,9 @@ public:
     unsigned GetBufferBytes() const override { return segBytes_; }
     unsigned GetBufferFrames() const override;
     void SetTimeout(unsigned milliseconds) override { timeoutMs_ = milliseconds; }
+    // keepMs of audio at the server (and playback starting once that much is in); 0 goes
+    // back to the numBuffers segments. Refused while open.
+    bool SetDeviceQueue(unsigned keepMs) override;
     // Index 0 is the server's default sink, then the sinks by description; an index beyond
     // the list selects 0. Refused while open.
     bool SetDevice(int index) override;
@@ -113,6 +117,7 @@ private:
     std::uint8_t numBuffers_ = 2;
     unsigned segBytes_ = 0;
     unsigned timeoutMs_ = 0;
+    unsigned keepMs_ = 0; // 0: the stream holds the numBuffers segments
     std::vector<TDevInfo> devices_;
     std::string sink_;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 namespace vantrel {
 
@@ -16,6 +17,13 @@ bool IsPcmType(TWaveDataType type)
 
 // Pass-through frames are the disc's 16-bit stereo frames, whatever they carry.
 constexpr std::size_t kPassThroughFrameBytes = 4;
+
+// Queued hand-over: the block stages run on an eighth of a block at a time, and the output
+// keeps half a buffer length at the device. Audio already through the equalizer is then at
+// most five eighths of a buffer ahead of what is heard (and the device's own latency),
+// while the device still has half a buffer to play whenever the hand-over thread is late.
+constexpr unsigned kSlicesPerBlock = 8;
+constexpr unsigned kDeviceKeepShare = 2; // the output keeps bufLength / this
 
 void GrowTo(std::vector<std::uint8_t>& buffer, std::size_t bytes)
 {
@@ -40,8 +48,11 @@ TOutputManager::TOutputManager()
 }
 
 // The outputs' own destructors stop and close whatever is still open; the WAV file gets its
-// header completed.
-TOutputManager::~TOutputManager() = default;
+// header completed. The hand-over thread ends first: it uses the output.
+TOutputManager::~TOutputManager()
+{
+    StopFeeder(false);
+}
 
 bool TOutputManager::SetOutputMode(int mode)
 {
@@ -231,6 +242,10 @@ bool TOutputManager::SetUpOutput(TAudioOut& out)
         }
     }
     ok = ok && out.SetBuffer(bufLength_, numBuffers_);
+    // Pass-through runs no stage, so nothing is gained by queuing it here; the ASIO output
+    // keeps rings of its own sized by the driver.
+    const bool wantQueue = ok && !ac3PassThrough_ && outputMode_ != omAsio && outputMode_ != omDisk;
+    queued_ = out.SetDeviceQueue(wantQueue ? std::max(bufLength_ / kDeviceKeepShare, 1u) : 0) && wantQueue;
     if (ok)
         ok = outputMode_ == omDisk ? out.SetDevice(fileName_) : out.SetDevice(devIndex_);
     return ok;
@@ -243,6 +258,7 @@ bool TOutputManager::Open()
     if (outputMode_ < omWaveOut || outputMode_ > omDisk)
         outputMode_ = omWaveOut;
     lastError_.clear();
+    queued_ = false;
 
     TAudioOut* out = OutputOfMode(outputMode_);
     if (!out) {
@@ -278,6 +294,15 @@ bool TOutputManager::Open()
         blockLeft_.assign(blockBytes, 0);
         blockRight_.assign(blockBytes, 0);
         outBuffer_.assign(outBytes_, 0);
+        if (queued_) {
+            sliceFrames_ = std::max(blockFrames_ / kSlicesPerBlock, 1u);
+            queue_.resize(std::max<std::size_t>(numBuffers_, 1));
+            for (QueuedBlock& block : queue_) {
+                block.left.assign(blockBytes, 0);
+                block.right.assign(blockBytes, 0);
+            }
+            feedOut_.assign(outBytes_, 0);
+        }
     } catch (const std::bad_alloc&) {
         Close();
         lastError_ = "out of memory";
@@ -301,8 +326,184 @@ bool TOutputManager::Open()
         compresser_->Init(internalType_, inputRate_);
     if (equalizer_)
         equalizer_->Init(internalType_, inputRate_);
+    if (queued_ && !StartFeeder()) {
+        Close();
+        lastError_ = "cannot start the thread that feeds the output";
+        return false;
+    }
     opened_ = true;
     return true;
+}
+
+// ---- queued hand-over ----
+
+bool TOutputManager::StartFeeder()
+{
+    queueHead_ = queueCount_ = 0;
+    headDone_ = 0;
+    command_ = Command::None;
+    commandDone_ = false;
+    feedPaused_ = feedStop_ = feedFailed_ = false;
+    feedError_.clear();
+    try {
+        feeder_ = std::thread(&TOutputManager::FeederMain, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void TOutputManager::StopFeeder(bool drain)
+{
+    if (!feeder_.joinable())
+        return;
+    if (drain) {
+        Ask(Command::Drain);
+    } else {
+        std::scoped_lock lock(feedMutex_);
+        feedStop_ = true;
+        feedCv_.notify_all();
+    }
+    feeder_.join();
+}
+
+int TOutputManager::Ask(Command command)
+{
+    std::unique_lock lock(feedMutex_);
+    command_ = command;
+    commandDone_ = false;
+    feedCv_.notify_all();
+    feedCv_.wait(lock, [this] { return commandDone_; });
+    command_ = Command::None;
+    if (feedFailed_)
+        lastError_ = feedError_;
+    return commandResult_;
+}
+
+bool TOutputManager::QueueBlock(unsigned frames)
+{
+    std::unique_lock lock(feedMutex_);
+    feedCv_.wait(lock, [this] { return queueCount_ < queue_.size() || feedFailed_; });
+    if (feedFailed_) {
+        lastError_ = feedError_;
+        return false;
+    }
+    // The free slot is the playback thread's until it is counted in.
+    QueuedBlock& slot = queue_[(queueHead_ + queueCount_) % queue_.size()];
+    lock.unlock();
+    const std::size_t bytes = std::size_t{frames} * GetDataBytes(internalType_);
+    std::memcpy(slot.left.data(), blockLeft_.data(), bytes);
+    std::memcpy(slot.right.data(), blockRight_.data(), bytes);
+    slot.frames = frames;
+    lock.lock();
+    ++queueCount_;
+    feedCv_.notify_all();
+    return true;
+}
+
+bool TOutputManager::HandOverSlice(QueuedBlock& block, unsigned from, unsigned frames)
+{
+    const std::size_t at = std::size_t{from} * GetDataBytes(internalType_);
+    void* const channels[2] = {block.left.data() + at, block.right.data() + at};
+    if (equalizer_)
+        equalizer_->Process(channels, frames);
+    if (compresser_)
+        compresser_->Process(channels, frames);
+    const void* const sources[2] = {channels[0], channels[1]};
+    outConverter_.Interleave(frames, sources, feedOut_.data());
+    const bool written = current_->Write(feedOut_.data(), std::size_t{frames} * 2 * GetDataBytes(outputType_));
+    // A slice the device merely refuses is dropped, as a refused block is.
+    return written || current_->GetLastError().empty();
+}
+
+int TOutputManager::Carry(Command command)
+{
+    bool ok = true;
+    switch (command) {
+    case Command::Pause:
+        ok = current_->Pause();
+        break;
+    case Command::Restart:
+        ok = current_->Restart();
+        break;
+    case Command::Reset:
+        if (equalizer_)
+            equalizer_->Reset();
+        ok = current_->Reset();
+        break;
+    default:
+        break;
+    }
+    return ok ? 1 : 0;
+}
+
+void TOutputManager::FeederMain()
+{
+    std::unique_lock lock(feedMutex_);
+    // A drain waits until the queue has been handed over (or cannot be: paused, failed).
+    const auto commandReady = [this] {
+        return command_ != Command::None && !commandDone_ &&
+               (command_ != Command::Drain || queueCount_ == 0 || feedPaused_ || feedFailed_);
+    };
+    const auto sliceReady = [this] { return queueCount_ > 0 && !feedPaused_ && !feedFailed_; };
+    for (;;) {
+        feedCv_.wait(lock, [&] { return feedStop_ || commandReady() || sliceReady(); });
+        if (commandReady()) {
+            const Command command = command_;
+            if (command == Command::Reset) {
+                queueHead_ = queueCount_ = 0;
+                headDone_ = 0;
+            }
+            lock.unlock();
+            const int result = Carry(command);
+            const std::string error = result ? std::string() : current_->GetLastError();
+            lock.lock();
+            if (command == Command::Pause)
+                feedPaused_ = true;
+            else if (command == Command::Restart)
+                feedPaused_ = false;
+            if (!error.empty() && !feedFailed_) {
+                feedFailed_ = true;
+                feedError_ = error;
+            }
+            commandResult_ = result;
+            commandDone_ = true;
+            feedCv_.notify_all();
+            if (command == Command::Drain)
+                return;
+            continue;
+        }
+        if (feedStop_)
+            return;
+        // One slice of the oldest block; the block stays counted in, so the playback thread
+        // leaves it alone while the lock is released.
+        QueuedBlock& block = queue_[queueHead_];
+        std::size_t slice = sliceFrames_;
+        const std::size_t grain = std::max(equalizer_ ? equalizer_->GetGrainFrames() : 1,
+                                           compresser_ ? compresser_->GetGrainFrames() : 1);
+        if (grain > 1)
+            slice = (slice + grain - 1) / grain * grain;
+        const unsigned from = headDone_;
+        const auto frames = static_cast<unsigned>(std::min<std::size_t>(slice, block.frames - from));
+        lock.unlock();
+        const bool ok = HandOverSlice(block, from, frames);
+        const std::string error = ok ? std::string() : current_->GetLastError();
+        lock.lock();
+        headDone_ += frames;
+        if (headDone_ >= block.frames) {
+            queueHead_ = (queueHead_ + 1) % queue_.size();
+            --queueCount_;
+            headDone_ = 0;
+        }
+        if (!ok) {
+            // Lasting: what waits is dropped and the playback thread hears of it.
+            feedFailed_ = true;
+            feedError_ = error;
+            queueHead_ = queueCount_ = 0;
+            headDone_ = 0;
+        }
+        feedCv_.notify_all();
+    }
 }
 
 bool TOutputManager::CheckOutput(bool written)
@@ -316,6 +517,8 @@ bool TOutputManager::CheckOutput(bool written)
 
 bool TOutputManager::SendBlock(unsigned frames)
 {
+    if (queued_)
+        return QueueBlock(frames);
     if (equalizer_ || compresser_) {
         void* const channels[2] = {blockLeft_.data(), blockRight_.data()};
         if (equalizer_)
@@ -410,6 +613,12 @@ bool TOutputManager::Flush()
         return false;
     if (ac3PassThrough_)
         return CheckOutput(current_->Write(outBuffer_.data(), filledFrames_ * kPassThroughFrameBytes));
+    if (queued_ && filledFrames_ == 0) { // the drain in Close ends the play
+        std::scoped_lock lock(feedMutex_);
+        if (feedFailed_)
+            lastError_ = feedError_;
+        return !feedFailed_;
+    }
     return SendBlock(filledFrames_);
 }
 
@@ -421,11 +630,15 @@ int TOutputManager::Answer(bool ok)
 
 int TOutputManager::Pause()
 {
+    if (current_ && queued_)
+        return Ask(Command::Pause);
     return current_ ? Answer(current_->Pause()) : 0;
 }
 
 int TOutputManager::Restart()
 {
+    if (current_ && queued_)
+        return Ask(Command::Restart);
     return current_ ? Answer(current_->Restart()) : 0;
 }
 
@@ -434,6 +647,8 @@ int TOutputManager::Reset()
     if (!current_)
         return 0;
     filledFrames_ = 0;
+    if (queued_)
+        return Ask(Command::Reset); // the queue and the equalizer's history go with it
     if (equalizer_)
         equalizer_->Reset();
     return Answer(current_->Reset());
@@ -446,12 +661,19 @@ void TOutputManager::FreeBuffers()
     Release(outBuffer_);
     for (auto& buffer : chunk_)
         Release(buffer);
+    queue_.clear();
+    queue_.shrink_to_fit();
+    Release(feedOut_);
 }
 
 bool TOutputManager::Close()
 {
     if (!current_)
         return false;
+    // The hand-over thread gives the output what waits, then leaves it to this thread.
+    StopFeeder(true);
+    const bool feedFailed = queued_ && feedFailed_;
+    queued_ = false;
     FreeBuffers();
     // The buffered outputs play out what they hold: a write of 0 bytes is their drain step.
     const std::uint8_t nothing = 0;
@@ -461,7 +683,7 @@ bool TOutputManager::Close()
     } else if (outputMode_ == omAsio) {
         current_->Write(&nothing, 0);
     }
-    const bool ok = current_->Close();
+    const bool ok = current_->Close() && !feedFailed;
     if (!ok && !current_->GetLastError().empty())
         lastError_ = current_->GetLastError();
     current_ = nullptr;

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dsp/SignalStage.h"
@@ -27,7 +30,15 @@ enum TOutputMode : int {
 // Calling order: every setter, then Open on the thread that starts playback; after that
 // every call comes from the playback thread: Write per chunk, Pause/Restart around a pause,
 // Reset after a seek or on stop, Flush once after the end of the play range, then Close.
-// The manager takes no lock.
+//
+// An output that leaves its queue to the manager (a sound server's stream, which holds
+// little audio of its own) is fed by a hand-over thread of the manager: full blocks wait in
+// a queue of numBuffers blocks with only the per-chunk stages applied, and the hand-over
+// thread runs the block stages (equalizer, normalizer) on a slice of a block at a time just
+// before it gives that slice to the output. A change of the equalizer is then heard after at
+// most a slice and the little the output keeps, not after the whole queue. That thread
+// makes every call to the output between Open and Close; Write waits while the queue is
+// full, which paces the playback thread as the device does for the other outputs.
 //
 // Setters return false and change nothing while the manager is open; otherwise they store
 // the value and return true. They are kept across Open/Close cycles.
@@ -99,8 +110,18 @@ public:
     // block.
     unsigned GetBlockFrames() const { return blockFrames_; }
     unsigned GetFilledFrames() const { return filledFrames_; }
+    // Whether the open output is fed by the hand-over thread, and the frames of the slices
+    // it hands over (a block when it is not).
+    bool IsQueued() const { return queued_; }
+    unsigned GetSliceFrames() const { return queued_ ? sliceFrames_ : blockFrames_; }
 
 private:
+    // What the playback thread asks of the hand-over thread.
+    enum class Command { None, Pause, Restart, Reset, Drain };
+    struct QueuedBlock {
+        std::vector<std::uint8_t> left, right;
+        unsigned frames = 0;
+    };
     TAudioOut* OutputOfMode(int mode);
     bool SetUpOutput(TAudioOut& out);
     bool WritePassThrough(const std::uint8_t* data, std::size_t frames);
@@ -108,6 +129,14 @@ private:
     bool CheckOutput(bool written);
     int Answer(bool ok);  // an output's answer to Pause, Restart or Reset as 1 or 0
     void FreeBuffers();
+    // Queued hand-over.
+    bool StartFeeder();
+    void StopFeeder(bool drain); // drain: after handing over what waits
+    bool QueueBlock(unsigned frames);
+    int Ask(Command command); // waits for the hand-over thread to carry it out
+    void FeederMain();
+    bool HandOverSlice(QueuedBlock& block, unsigned from, unsigned frames);
+    int Carry(Command command); // on the hand-over thread
 
     bool opened_ = false;
     int outputMode_ = omWaveOut;
@@ -149,6 +178,24 @@ private:
     std::string lastError_;
     // Chunk temporaries, kept between Writes so a steady stream of chunks allocates nothing.
     std::vector<std::uint8_t> chunk_[4];
+
+    // Queued hand-over: the ring of blocks and what the two threads share, under feedMutex_.
+    bool queued_ = false;
+    unsigned sliceFrames_ = 0;
+    std::vector<QueuedBlock> queue_;
+    std::size_t queueHead_ = 0, queueCount_ = 0;
+    unsigned headDone_ = 0; // frames of the head block already handed over
+    Command command_ = Command::None;
+    bool commandDone_ = false;
+    int commandResult_ = 0;
+    bool feedPaused_ = false;
+    bool feedStop_ = false;
+    bool feedFailed_ = false; // the output failed for good; feedError_ says why
+    std::string feedError_;
+    std::vector<std::uint8_t> feedOut_; // the hand-over thread's interleaved slice
+    std::mutex feedMutex_;
+    std::condition_variable feedCv_;
+    std::thread feeder_;
 };
 
 } // namespace vantrel

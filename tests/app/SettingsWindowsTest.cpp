@@ -498,11 +498,12 @@ TEST_F(SettingsWindows, MovingABandSliderDuringPlayChangesTheSoundAtTheSink)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
     };
     testing::PulseServer::Recording recording(server.File("sink.raw"));
-    const auto recordingStart = Clock::now();
     main->Action("PlayPlay")->trigger();
     ASSERT_TRUE(Player().IsPlaying());
     pump(std::chrono::milliseconds(1500));
-    const double movedAt = std::chrono::duration<double>(Clock::now() - recordingStart).count();
+    // The move is placed in the recording by what the file holds at that moment, not by the
+    // clock: the recorder starts capturing 20-40 ms before its first data reaches the file.
+    const std::size_t movedFrames = recording.FramesSoFar();
     Child<QSlider>(*windows->EqForm, "EquBar8")->setValue(60); // -15 dB at 1 kHz
     pump(std::chrono::milliseconds(1500));
     main->Action("PlayStop")->trigger();
@@ -520,7 +521,7 @@ TEST_F(SettingsWindows, MovingABandSliderDuringPlayChangesTheSoundAtTheSink)
         }
         level.push_back(std::sqrt(sum / kBlock));
     }
-    const std::size_t moved = static_cast<std::size_t>(movedAt * 100);
+    const std::size_t moved = movedFrames / kBlock;
     ASSERT_GT(level.size(), moved + 100) << "the recording is too short";
     // The tone at full level before the move (a sine of amplitude 16000).
     std::size_t first = 0;
@@ -535,8 +536,12 @@ TEST_F(SettingsWindows, MovingABandSliderDuringPlayChangesTheSoundAtTheSink)
         ++cut;
     ASSERT_LT(cut, level.size()) << "the level never fell";
     const double delaySeconds = (static_cast<double>(cut) - static_cast<double>(moved)) / 100.0;
-    // The two queued buffers, and the sound server's and the recorder's own latency.
-    EXPECT_LE(delaySeconds, 2 * 0.2 + 0.25) << "the cut reached the sink " << delaySeconds << " s after the move";
+    // Within one buffer length (the equalizer runs as audio is handed to the sound server,
+    // which holds half a buffer), plus the recorder's latency: the audio the monitor has
+    // captured but the recorder has not yet written (its 20 ms fragments) counts as delay
+    // here, and the level is taken in 10 ms blocks. Measured over ten runs on a loaded
+    // machine: 110-125 ms from the move to the cut.
+    EXPECT_LE(delaySeconds, 0.2 + 0.05) << "the cut reached the sink " << delaySeconds << " s after the move";
     EXPECT_NEAR(level[cut + 10] / before, 0.178, 0.03);
     RecordProperty("band_change_delay_ms", static_cast<int>(delaySeconds * 1000));
 }

@@ -119,6 +119,8 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         void Stop() { recorder_.Stop(SIGINT); }
+        // The frames that have reached the file so far.
+        std::size_t FramesSoFar() const { return static_cast<std::size_t>(FileSize() / 4); }
         std::vector<std::uint32_t> Frames() const
         {
             const std::string bytes = TempDir::Read(file_);

@@ -1,6 +1,9 @@
 #include "output/OutputManager.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -637,6 +640,183 @@ TEST_F(ManagerWithFakeOut, StagesSeeTheirFramesInOrder)
     log.calls.clear();
     EXPECT_EQ(manager_.Reset(), 1);
     EXPECT_EQ(log.calls, std::vector<std::string>{"reset eq"});
+}
+
+
+// ---- Queued hand-over (outputs that leave the queue to the manager) ----
+
+// Holds the writes of the hand-over thread while closed, and counts those that came in.
+struct WriteGate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = true;
+    int entered = 0;
+
+    void Pass()
+    {
+        std::unique_lock lock(mutex);
+        ++entered;
+        cv.notify_all();
+        cv.wait(lock, [this] { return open; });
+    }
+    void Set(bool isOpen)
+    {
+        std::scoped_lock lock(mutex);
+        open = isOpen;
+        cv.notify_all();
+    }
+    void AwaitEntered(int count)
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return entered >= count; });
+    }
+};
+
+// A fake output that keeps little audio of its own, as a sound server's stream does.
+class QueueingOut : public FakeOut {
+public:
+    QueueingOut(OutLog& log, WriteGate& gate, unsigned& keepMs, std::string failWith = {})
+        : FakeOut(log), gate_(gate), keepMs_(keepMs), failWith_(std::move(failWith))
+    {
+    }
+    bool SetDeviceQueue(unsigned keepMs) override
+    {
+        keepMs_ = keepMs;
+        return true;
+    }
+    bool Write(const void* data, std::size_t bytes) override
+    {
+        if (bytes > 0)
+            gate_.Pass();
+        if (!failWith_.empty()) {
+            lastError_ = failWith_;
+            return false;
+        }
+        return FakeOut::Write(data, bytes);
+    }
+
+private:
+    WriteGate& gate_;
+    unsigned& keepMs_;
+    std::string failWith_;
+};
+
+// Adds a value to the right channel that the test may change while the hand-over runs.
+struct LiveBlockStage : TBlockStage {
+    bool Init(TWaveDataType, int) override { return true; }
+    void Process(void* const* channels, std::size_t frames) override
+    {
+        auto* right = static_cast<std::int16_t*>(channels[1]);
+        for (std::size_t i = 0; i < frames; ++i)
+            right[i] = static_cast<std::int16_t>(right[i] + add.load());
+    }
+    void Reset() override { ++resets; }
+    std::atomic<int> add{0};
+    std::atomic<int> resets{0};
+};
+
+class ManagerQueued : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(manager_.InstallOutput(omDirectSound, std::make_unique<QueueingOut>(log_, gate_, keepMs_)));
+        ASSERT_TRUE(manager_.SetOutputMode(omDirectSound));
+        ASSERT_TRUE(manager_.SetInternalFormat(wdInt16));
+        ASSERT_TRUE(manager_.SetBuffers(80, 2)); // blocks of 3528 frames, slices of 441
+        ASSERT_TRUE(manager_.SetEqualizer(&equalizer_));
+    }
+    // Interleaved 16-bit frames [from, from + count) of the input with add on the right.
+    std::string Expected(std::size_t from, std::size_t count, int add) const
+    {
+        std::vector<std::int16_t> frames(input_.begin() + 2 * from, input_.begin() + 2 * (from + count));
+        for (std::size_t i = 1; i < frames.size(); i += 2)
+            frames[i] = static_cast<std::int16_t>(frames[i] + add);
+        return Bytes(frames.data(), frames.size() * 2);
+    }
+
+    OutLog log_;
+    WriteGate gate_;
+    unsigned keepMs_ = 12345;
+    LiveBlockStage equalizer_;
+    TOutputManager manager_;
+    std::vector<std::int16_t> input_ = RandomInput(3 * 3528, 5);
+};
+
+// A change of the equalizer reaches the audio that already waits in the queue: only the
+// slice being handed over when it came keeps the old setting.
+TEST_F(ManagerQueued, TheBlockStagesRunAsEachSliceIsHandedOver)
+{
+    ASSERT_TRUE(manager_.Open()) << manager_.GetLastError();
+    ASSERT_TRUE(manager_.IsQueued());
+    EXPECT_EQ(keepMs_, 40u) << "the output keeps half a buffer length";
+    ASSERT_EQ(manager_.GetBlockFrames(), 3528u);
+    ASSERT_EQ(manager_.GetSliceFrames(), 441u);
+
+    gate_.Set(false);
+    ASSERT_TRUE(manager_.Write(input_.data(), 2 * 3528 + 100)); // two blocks fill the queue
+    gate_.AwaitEntered(1); // the first slice went through the stages and waits at the device
+    equalizer_.add = 7;
+    gate_.Set(true);
+    ASSERT_TRUE(manager_.Write(input_.data() + 2 * (2 * 3528 + 100), 500));
+    ASSERT_TRUE(manager_.Flush());
+    ASSERT_TRUE(manager_.Close());
+
+    EXPECT_EQ(Joined(log_.writes), Expected(0, 441, 0) + Expected(441, 2 * 3528 + 600 - 441, 7));
+    for (const std::string& write : log_.writes)
+        EXPECT_LE(write.size(), 441u * 4);
+}
+
+TEST_F(ManagerQueued, PauseHoldsTheQueueAndResetDropsIt)
+{
+    ASSERT_TRUE(manager_.Open());
+    EXPECT_EQ(manager_.Pause(), 1);
+    ASSERT_TRUE(manager_.Write(input_.data(), 2 * 3528)); // waits in the queue while paused
+    EXPECT_EQ(manager_.Reset(), 1);
+    EXPECT_EQ(manager_.Restart(), 1);
+    EXPECT_EQ(equalizer_.resets.load(), 1);
+    ASSERT_TRUE(manager_.Write(input_.data() + 2 * 2 * 3528, 300));
+    ASSERT_TRUE(manager_.Flush());
+    ASSERT_TRUE(manager_.Close());
+    EXPECT_EQ(log_.pauses, 1);
+    EXPECT_EQ(log_.restarts, 1);
+    EXPECT_EQ(log_.resets, 1);
+    EXPECT_EQ(Joined(log_.writes), Expected(2 * 3528, 300, 0)) << "only what came after the reset";
+}
+
+TEST_F(ManagerQueued, AnOutputThatFailsForGoodFailsTheWrites)
+{
+    OutLog log;
+    unsigned keepMs = 0;
+    TOutputManager manager;
+    ASSERT_TRUE(manager.InstallOutput(omDirectSound,
+                                      std::make_unique<QueueingOut>(log, gate_, keepMs, "the sink went away")));
+    ASSERT_TRUE(manager.SetOutputMode(omDirectSound));
+    ASSERT_TRUE(manager.SetBuffers(10, 2));
+    ASSERT_TRUE(manager.Open());
+    bool written = true;
+    for (int i = 0; i < 4 && written; ++i) // two blocks fit the queue; a third waits for the failure
+        written = manager.Write(input_.data(), 441);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(manager.GetLastError(), "the sink went away");
+    EXPECT_FALSE(manager.Flush());
+    EXPECT_FALSE(manager.Close());
+}
+
+TEST_F(ManagerQueued, OtherOutputsAndPassThroughAreNotQueued)
+{
+    // The fake waveOut output cannot keep less than its buffers.
+    OutLog log;
+    TOutputManager manager;
+    ASSERT_TRUE(manager.InstallOutput(omWaveOut, std::make_unique<FakeOut>(log)));
+    ASSERT_TRUE(manager.Open());
+    EXPECT_FALSE(manager.IsQueued());
+    ASSERT_TRUE(manager.Close());
+
+    ASSERT_TRUE(manager_.SetAc3Params(true, false));
+    ASSERT_TRUE(manager_.Open());
+    EXPECT_FALSE(manager_.IsQueued());
+    EXPECT_EQ(keepMs_, 0u) << "the output keeps its own buffers again";
+    ASSERT_TRUE(manager_.Close());
 }
 
 } // namespace
