@@ -136,6 +136,9 @@ private:
     void PlayEnd();
     void PlayError();
     void TimeCount(std::int32_t milliseconds);
+    // The rows from `row` on that the order plays next and that follow one another on the
+    // disc, for one continuous play written to disk; just `row` when that does not apply.
+    std::vector<int> JoinedRows(int row);
     void DiscChange(const std::string& drive, bool inserted);
     bool MakeCurrent(int row, bool checkDrive);
     void StartCurrentTrack();
@@ -188,6 +191,10 @@ private:
     QToolBar* toolBar_ = nullptr;
     TPlayRandom random_{static_cast<TPlayRandom::result_type>(std::time(nullptr))};
     int currentRow_ = -1;
+    // A play written to disk that reads rows following one another on the disc as one:
+    // the rows, and the track the player plays for them.
+    std::vector<int> joinedRows_;
+    std::unique_ptr<vantrel::TTrackInfo> joined_;
     bool playing_ = false;
     std::string lastEjected_;
     QString totalTimeText_ = QStringLiteral("00:00");

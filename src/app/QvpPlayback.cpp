@@ -81,9 +81,45 @@ bool TQvpMainFrm::MakeCurrent(int row, bool checkDrive)
         return false;
     list.Select(row);
     currentRow_ = row;
-    player_->SetCurrentTrack(track);
+    // Written to disk, rows that follow one another on the disc are read as one play and cut
+    // at the track boundaries, so that no sample is lost or doubled between their files.
+    joinedRows_ = JoinedRows(row);
+    if (joinedRows_.size() > 1) {
+        std::vector<TTrackInfo> tracks;
+        for (const int r : joinedRows_)
+            tracks.push_back(*list.Row(r));
+        // The play made current before stays alive until the player has let go of it.
+        auto joined = std::make_unique<TTrackInfo>(JoinTracks(tracks));
+        player_->SetDiskWriterTracks(std::move(tracks));
+        player_->SetCurrentTrack(joined.get());
+        joined_ = std::move(joined);
+    } else {
+        player_->SetDiskWriterTracks({});
+        player_->SetCurrentTrack(track);
+    }
     StartCurrentTrack();
     return true;
+}
+
+std::vector<int> TQvpMainFrm::JoinedRows(int row)
+{
+    std::vector<int> rows{row};
+    TPlayListForm& list = *windows_->PlayListForm;
+    const TTrackInfo* first = list.Row(row);
+    const int drive = first ? player_->GetDriveIndex(first->DriveLetter) : -1;
+    // Only a play whose samples are the disc's, one for one, can be cut by sample counts.
+    if (!settings_.DiskWriterEnable || settings_.PlayOrder != poList || drive < 0 ||
+        player_->GetPlayMode(drive) != pmDigital || player_->GetSpeed() != 0 || player_->GetReverse())
+        return rows;
+    for (;;) {
+        const int next = ChooseAtEnd(list.Model(), {settings_.PlayOrder, settings_.Repeat, rows.back(), rows.back()},
+                                     random_);
+        const TTrackInfo* before = list.Row(rows.back());
+        const TTrackInfo* after = next > rows.back() ? list.Row(next) : nullptr;
+        if (!before || !after || !FollowsOnDisc(*before, *after))
+            return rows;
+        rows.push_back(next);
+    }
 }
 
 void TQvpMainFrm::PlayPlayExecute()
@@ -157,6 +193,8 @@ void TQvpMainFrm::PlayEnd()
             extras->LastStopTick = NowTick();
     playing_ = false;
     emit PlayDisplayCleared();
+    if (!joinedRows_.empty())
+        currentRow_ = joinedRows_.back(); // the order goes on after the last row of the play
     const int row = windows_ ? ChooseAtEnd(windows_->PlayListForm->Model(), OrderState(), random_) : -1;
     if (row < 0 || !MakeCurrent(row, false))
         StopPlayback();
@@ -280,6 +318,22 @@ void TQvpMainFrm::TimeCount(std::int32_t milliseconds)
     if (!playing_ || milliseconds < 0 || !track)
         return;
     emit PlayTimeChanged(milliseconds / 10);
+    if (joinedRows_.size() > 1) {
+        // The row whose part of the joined play is playing is the current one.
+        std::int64_t end = AddressToFrames(track->StartAddress);
+        for (const int r : joinedRows_) {
+            const TTrackInfo* part = windows_->PlayListForm->Row(r);
+            end += part ? AddressToFrames(part->EndAddress) - AddressToFrames(part->StartAddress) : 0;
+            if ((end - AddressToFrames(track->StartAddress)) * 1000 / 75 > milliseconds || r == joinedRows_.back()) {
+                if (r != currentRow_ && part) {
+                    currentRow_ = r;
+                    windows_->PlayListForm->Select(r);
+                    panel_->SetTitleLine(Shown(part->Title));
+                }
+                break;
+            }
+        }
+    }
     const int seconds = milliseconds / 1000;
     if (seconds > static_cast<int>(track->GetLength() / 75) || seconds == shownSecond_)
         return;

@@ -746,6 +746,11 @@ bool TDigitalCdPlayer::SetFileName(const std::string& fileName)
 {
     return Configure([&] { fileName_ = fileName; });
 }
+bool TDigitalCdPlayer::SetDiskFiles(const TDiskFiles& files)
+{
+    return Configure([&] { output_.SetDiskFiles(files); });
+}
+
 bool TDigitalCdPlayer::SetAc3(bool passThrough, bool force48k)
 {
     return Configure([&] {

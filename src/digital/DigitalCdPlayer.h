@@ -63,6 +63,8 @@ public:
     bool SetOutputKind(int kind); // kWaveOut .. kWavFile
     bool SetDevice(std::int32_t index); // -1 the default device
     bool SetFileName(const std::string& fileName);
+    // A WAV-file play spread over several files (see TDiskFiles).
+    bool SetDiskFiles(const TDiskFiles& files);
     // Sample type codes below 7; others store wdInt16 and return false.
     bool SetInternalFormat(int code);
     bool SetOutputFormat(int code, bool extensible);

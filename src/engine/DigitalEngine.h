@@ -22,6 +22,7 @@ public:
     bool SetOutputKind(int kind) override { return player_.SetOutputKind(kind); }
     bool SetDevice(std::uint32_t index) override { return player_.SetDevice(static_cast<std::int32_t>(index)); }
     bool SetFileName(const std::string& fileName) override { return player_.SetFileName(fileName); }
+    bool SetDiskFiles(const TDiskFiles& files) override { return player_.SetDiskFiles(files); }
     bool SetInternalFormat(int code) override { return player_.SetInternalFormat(code); }
     bool SetOutputFormat(int code, bool extensible) override { return player_.SetOutputFormat(code, extensible); }
     bool SetAc3(bool passThrough, bool force48k) override { return player_.SetAc3(passThrough, force48k); }

@@ -12,6 +12,7 @@
 #include "drive/KsCdCommands.h"
 #include "dsp/NormParams.h"
 #include "engine/PlayerTypes.h"
+#include "output/DiskOut.h"
 
 namespace vantrel {
 
@@ -125,6 +126,7 @@ public:
     virtual bool SetOutputKind(int kind) = 0; // 0 waveOut, 1 DirectSound, 2 ASIO, 3 WAV file
     virtual bool SetDevice(std::uint32_t index) = 0;
     virtual bool SetFileName(const std::string& fileName) = 0;
+    virtual bool SetDiskFiles(const TDiskFiles& files) = 0;
     virtual bool SetInternalFormat(int code) = 0;
     virtual bool SetOutputFormat(int code, bool extensible) = 0;
     virtual bool SetAc3(bool passThrough, bool force48k) = 0;

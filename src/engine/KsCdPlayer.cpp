@@ -774,13 +774,54 @@ bool TKsCdPlayer::SaveCurrnetPosAnalog()
 // ---------------------------------------------------------------------------------
 // The digital path
 
+bool FollowsOnDisc(const TTrackInfo& before, const TTrackInfo& next)
+{
+    return before.DriveLetter == next.DriveLetter && AddressToFrames(before.EndAddress) == AddressToFrames(next.StartAddress) &&
+           before.PreEmphasis == next.PreEmphasis;
+}
+
+TTrackInfo JoinTracks(const std::vector<TTrackInfo>& tracks)
+{
+    TTrackInfo joined;
+    if (tracks.empty())
+        return joined;
+    joined.CopyFrom(tracks.front());
+    joined.EndAddress = tracks.back().EndAddress;
+    joined.RangeEnd = tracks.back().RangeEnd;
+    joined.Invalidate();
+    return joined;
+}
+
+void TKsCdPlayer::SetDiskWriterTracks(std::vector<TTrackInfo> tracks, TDiskTap* tap)
+{
+    diskWriterTracks_ = std::move(tracks);
+    diskWriterTap_ = tap;
+}
+
 void TKsCdPlayer::ConfigureDigitalOutput(IDigitalEngine& digital)
 {
     digital.SetInternalFormat(InternalTypeFromList(outputInternalFormat_));
     if (DiskWriterEnable) {
         digital.SetOutputKind(3);
-        diskWriterFile_ = MakeWavFileName(DiskWriterRootDir, track_->AlbumTitle, track_->Title);
+        TDiskFiles files;
+        files.tap = diskWriterTap_;
+        if (diskWriterTracks_.size() > 1) {
+            const TTrackInfo& first = diskWriterTracks_.front();
+            diskWriterFile_ = MakeWavFileName(DiskWriterRootDir, first.AlbumTitle, first.Title);
+            for (const TTrackInfo& t : diskWriterTracks_)
+                files.frames.push_back(static_cast<std::uint64_t>(
+                    std::max<std::int64_t>(FramesOf(t.EndAddress) - FramesOf(t.StartAddress), 0) * kFrameSamples));
+            // Each file is named when its first sample comes, so that a title met twice
+            // takes the next free name as separate plays would.
+            files.pathOf = [first = diskWriterFile_, root = DiskWriterRootDir,
+                            tracks = diskWriterTracks_](std::size_t i) {
+                return i == 0 ? first : MakeWavFileName(root, tracks[i].AlbumTitle, tracks[i].Title);
+            };
+        } else {
+            diskWriterFile_ = MakeWavFileName(DiskWriterRootDir, track_->AlbumTitle, track_->Title);
+        }
         digital.SetFileName(diskWriterFile_);
+        digital.SetDiskFiles(files);
         digital.SetOutputFormat(OutputTypeFromList(outputDiskOutputFormat_), outputDiskOutputExtensible_);
         digital.SetAc3(false, false);
         digital.SetAsio(0, 0, 0, false);

@@ -20,6 +20,7 @@
 
 #include "cdg/CdgBuffer.h"
 #include "drive/CdAddress.h"
+#include "drive/TrackInfo.h"
 #include "engine/EngineInterfaces.h"
 #include "engine/PlayerTypes.h"
 #include "engine/TocAnalysis.h"
@@ -30,7 +31,12 @@
 
 namespace vantrel {
 
-class TTrackInfo;
+// Whether `next` starts on the same drive's disc exactly where `before` ends, with the same
+// pre-emphasis, so that one play can read both.
+bool FollowsOnDisc(const TTrackInfo& before, const TTrackInfo& next);
+// The one play that reads the tracks (each following the one before on the disc): the
+// first one's drive, number, titles and start, the last one's end.
+TTrackInfo JoinTracks(const std::vector<TTrackInfo>& tracks);
 
 inline constexpr int kMaxDrives = 26;
 
@@ -120,6 +126,12 @@ public:
     std::string DiskWriterRootDir;
     // The WAV file the last disk-writer play went to.
     const std::string& DiskWriterFile() const { return diskWriterFile_; }
+    // The tracks a digital disk-writer play of a joined span (JoinTracks) covers, in disc
+    // order: the play is read as one and written into one file per track, named as each
+    // track's own play names its file. Fewer than two: one file, named after the current
+    // track. `tap` (may be null; it must outlive the play) sees the files as they are
+    // written. Kept until changed.
+    void SetDiskWriterTracks(std::vector<TTrackInfo> tracks, TDiskTap* tap = nullptr);
     TCdgBuffer CdgBuffer;
     int Tag = 0; // the mode of the last Play
 
@@ -515,6 +527,8 @@ private:
     std::vector<std::array<std::int64_t, 100>> leadOuts_ = std::vector<std::array<std::int64_t, 100>>(kMaxDrives);
 
     std::string diskWriterFile_;
+    std::vector<TTrackInfo> diskWriterTracks_;
+    TDiskTap* diskWriterTap_ = nullptr;
     TTrackInfo* track_ = nullptr;
     int currentDrive_ = -1;
     std::atomic<PlayModes> currentMode_{pmNone};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -118,14 +119,28 @@ bool TDiskOut::SetDevice(const std::string& path)
     return true;
 }
 
+bool TDiskOut::SetFiles(TDiskFiles files)
+{
+    if (IsOpen())
+        return false;
+    files_ = std::move(files);
+    return true;
+}
+
 bool TDiskOut::Open()
 {
     if (IsOpen())
         return false;
     lastError_.clear();
     failed_ = false;
-    dataBytes_ = 0;
+    file_ = 0;
+    return OpenFile();
+}
 
+bool TDiskOut::OpenFile()
+{
+    dataBytes_ = 0;
+    openPath_ = files_.frames.empty() || !files_.pathOf ? fileName_ : files_.pathOf(file_);
     // The fmt chunk is the part of the record that the form uses.
     std::uint32_t fmtBytes = 16;
     if (format_.formatTag == kWaveFormatExtensible)
@@ -146,19 +161,21 @@ bool TDiskOut::Open()
     Append(header, "data");
     Append32(header, 0);
 
-    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(openPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        lastError_ = "cannot create " + fileName_ + ": " + ::strerror(errno);
+        lastError_ = "cannot create " + openPath_ + ": " + ::strerror(errno);
         return false;
     }
     std::size_t written = 0;
     if (!WriteAll(fd, header.data(), header.size(), written)) {
-        lastError_ = "cannot write the header of " + fileName_ + ": " + ::strerror(errno);
+        lastError_ = "cannot write the header of " + openPath_ + ": " + ::strerror(errno);
         ::close(fd);
-        ::unlink(fileName_.c_str());
+        ::unlink(openPath_.c_str());
         return false;
     }
     fd_ = fd;
+    if (files_.tap)
+        files_.tap->Begun(file_, openPath_);
     return true;
 }
 
@@ -166,7 +183,7 @@ bool TDiskOut::Fail(const char* what, int error)
 {
     // The first failure is the cause; what follows from it adds nothing.
     if (!failed_) {
-        lastError_ = std::string(what) + " " + fileName_;
+        lastError_ = std::string(what) + " " + openPath_;
         if (error != 0)
             lastError_ += std::string(": ") + ::strerror(error);
     }
@@ -185,19 +202,51 @@ bool TDiskOut::Write(const void* data, std::size_t bytes)
 {
     if (!IsOpen() || failed_)
         return false;
+    const auto* at = static_cast<const std::uint8_t*>(data);
+    // Up to the end of each file but the last, then on into the next one.
+    while (file_ + 1 < files_.frames.size()) {
+        const std::uint64_t size = files_.frames[file_] * fileBlockAlign_;
+        const std::uint64_t room = size > dataBytes_ ? size - dataBytes_ : 0;
+        if (bytes <= room)
+            break;
+        if (!WriteFile(at, static_cast<std::size_t>(room)))
+            return false;
+        at += room;
+        bytes -= static_cast<std::size_t>(room);
+        const bool closed = CloseFile();
+        ++file_;
+        if (!closed)
+            return false;
+        if (!OpenFile()) {
+            failed_ = true;
+            return false;
+        }
+    }
+    return WriteFile(at, bytes);
+}
+
+bool TDiskOut::WriteFile(const std::uint8_t* data, std::size_t bytes)
+{
+    if (bytes == 0)
+        return true;
     if (headerBytes_ + dataBytes_ + bytes > kMaxFileBytes)
         return Fail("the 4 GiB size limit of a WAV file is reached in", 0);
     std::size_t written = 0;
-    const bool ok = WriteAll(fd_, static_cast<const std::uint8_t*>(data), bytes, written);
+    const bool ok = WriteAll(fd_, data, bytes, written);
     const int error = errno;
     dataBytes_ += written;
+    if (files_.tap && written > 0)
+        files_.tap->Written(file_, data, written);
     return ok || Fail("cannot write to", error);
 }
 
 bool TDiskOut::Close()
 {
-    if (!IsOpen())
-        return false;
+    return IsOpen() && CloseFile();
+}
+
+bool TDiskOut::CloseFile()
+{
     const std::uint64_t fileBytes = headerBytes_ + dataBytes_;
     bool ok = !failed_;
     if (!PatchSize(fd_, 4, static_cast<std::uint32_t>(fileBytes - 8)) ||

@@ -5,11 +5,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "output/AudioOut.h"
 
 namespace vantrel {
+
+// Sees each file of a play and every byte that reaches it, as it is written (on the thread
+// that writes).
+class TDiskTap {
+public:
+    virtual ~TDiskTap() = default;
+    virtual void Begun(std::size_t file, const std::string& path) = 0;
+    virtual void Written(std::size_t file, const std::uint8_t* data, std::size_t bytes) = 0;
+};
+
+// One play written into several files one after the other: file i takes frames[i] frames
+// (the last one all that is left) and is named by pathOf(i) when its first frame comes, so
+// the files join without a frame lost or doubled. Without frames the play goes into the
+// one file of SetDevice.
+struct TDiskFiles {
+    std::vector<std::uint64_t> frames;
+    std::function<std::string(std::size_t)> pathOf;
+    TDiskTap* tap = nullptr; // must outlive the open period
+};
 
 // The header form follows the format tag at Open: PCM (44 bytes, any tag but 3 and
 // 0xFFFE), IEEE float (46 bytes, with the extra-size field, no "fact" chunk) or extensible
@@ -42,7 +63,9 @@ public:
     // The path of the file; refused while open. A device index is refused.
     using TAudioOut::SetDevice;
     bool SetDevice(const std::string& path) override;
-    // Creates (or replaces) the file and writes the header; refused while open.
+    // Refused while open; kept across Open/Close cycles.
+    bool SetFiles(TDiskFiles files);
+    // Creates (or replaces) the (first) file and writes the header; refused while open.
     bool Open() override;
     bool Close() override;
     bool Write(const void* data, std::size_t bytes) override;
@@ -58,6 +81,9 @@ public:
 
 private:
     void Recompute();
+    bool OpenFile();
+    bool CloseFile();
+    bool WriteFile(const std::uint8_t* data, std::size_t bytes);
     bool Fail(const char* what, int error);
 
     TWaveFormat format_;
@@ -66,12 +92,15 @@ private:
     unsigned bufFrames_ = 0;
     int fd_ = -1;
     std::string fileName_;
+    std::string openPath_;
     // Of the open file: where its header ends, the bytes of whole frames, and the sample
     // data written so far.
     std::uint32_t headerBytes_ = 0;
     std::uint16_t fileBlockAlign_ = 0;
     std::uint64_t dataBytes_ = 0;
     bool failed_ = false;
+    TDiskFiles files_;
+    std::size_t file_ = 0; // of files_: the one open
 };
 
 } // namespace vantrel

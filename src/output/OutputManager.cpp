@@ -134,6 +134,11 @@ bool TOutputManager::SetFileName(const std::string& path)
     return true;
 }
 
+bool TOutputManager::SetDiskFiles(const TDiskFiles& files)
+{
+    return !opened_ && diskOut_.SetFiles(files);
+}
+
 bool TOutputManager::SetDeEmphsizer(TChunkStage* stage)
 {
     if (opened_)

@@ -63,6 +63,7 @@ public:
     bool SetBuffers(unsigned lengthMs, std::uint8_t count);
     bool SetDevIndex(int index);
     bool SetFileName(const std::string& path);
+    bool SetDiskFiles(const TDiskFiles& files);
 
     // The stages are owned by the caller and must outlive the open period; null detaches.
     bool SetDeEmphsizer(TChunkStage* stage);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "app/DisplayPanel.h"
 #include "app/PlayListForm.h"
 #include "engine/KsCdPlayer.h"
+#include "vdrive/DiscMaker.h"
 
 namespace vantrel {
 namespace {
@@ -217,6 +220,76 @@ TEST_F(TrayOpensFixture, ATrayOpeningMidPlayStopsThePlayAndTheWindowStaysRespons
     main->Action("PlayPlay")->trigger(); // nothing to play: no hang, no crash
     EXPECT_FALSE(main->Player().IsPlaying());
     EXPECT_EQ(main->Panel().TimeText(), QStringLiteral("00:00/00:00"));
+}
+
+// Digital play written to disk by a drive whose reads land up to 300 samples off.
+class DiskWriterFixture : public PlaybackFixture {
+protected:
+    std::string DriveOptions() const override { return "jitter=300,seed=11"; }
+};
+
+// The samples of a 16-bit stereo WAV file as disc positions of counter audio (-1: none).
+std::vector<std::int64_t> Positions(const std::string& path)
+{
+    const std::string bytes = testing::TempDir::Read(path);
+    std::vector<std::int64_t> positions;
+    for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+        const auto word = [&](std::size_t i) {
+            return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+        };
+        positions.push_back(vdrive::CounterPosition(word(at), word(at + 2)));
+    }
+    return positions;
+}
+
+// Rows that follow one another on the disc, played in list order to disk, are one read cut
+// at the track boundaries: each file holds exactly its track's length, every file is off
+// the disc by the same shift, and the files joined run on without a lost or doubled sample.
+TEST_F(DiskWriterFixture, ListOrderToDiskJoinsTheTracksWithoutALostOrDoubledSample)
+{
+    dir.Write("conf/vantrel.ini", "[Playback]\r\nMode=1\r\nRepeat=False\r\n[DiskWriter]\r\nEnable=True\r\nRootDir=" +
+                                      dir.File("wav") + "\r\n");
+    dir.Write("conf/Drive.ini", "[" + session.ImageLetter() + "]\r\nPlayMode=3\r\n");
+    TStartupArgs args;
+    args.image = image;
+    Start(args);
+    ASSERT_EQ(List().RowCount(), 5);
+    CheckOnly({0, 1, 2, 3});
+    List().Select(0);
+    main->Action("PlayPlay")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return main->Playing(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitFor([&] { return !main->Playing(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(main->CurrentRow(), -1) << "the list ends after row 3";
+
+    const char* const titles[] = {"One", "Two", "Three", "Four"};
+    std::vector<std::int64_t> all;
+    std::int64_t shift = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<std::int64_t> positions = Positions(dir.File("wav/Album/") + titles[i] + ".wav");
+        ASSERT_EQ(positions.size(), std::size_t{3 * 75 * 588}) << titles[i];
+        // Track i starts at 00:02:00 + 3 s each; the first sample that has a position tells the shift.
+        const std::int64_t start = (150 + i * 3 * 75) * 588;
+        std::size_t k = 0;
+        while (k < positions.size() && positions[k] < 0)
+            ++k;
+        ASSERT_LT(k, positions.size());
+        const std::int64_t fileShift = positions[k] - (start + static_cast<std::int64_t>(k));
+        if (i == 0)
+            shift = fileShift;
+        EXPECT_EQ(fileShift, shift) << titles[i];
+        all.insert(all.end(), positions.begin(), positions.end());
+    }
+    EXPECT_LE(std::abs(shift), 300);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("wav/Album/Five.wav")));
+    // Every sample is the disc's next one (a read before the disc's start holds silence).
+    const std::int64_t first = 150 * 588;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const std::int64_t expected = first + static_cast<std::int64_t>(k) + shift;
+        if (expected >= 0 && all[k] != -1)
+            ASSERT_EQ(all[k], expected) << k;
+        else
+            ASSERT_TRUE(expected < first) << k << ": " << all[k];
+    }
 }
 
 TEST_F(PlaybackFixture, TrackListScreenshots)

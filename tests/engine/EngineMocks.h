@@ -104,6 +104,7 @@ public:
     MOCK_METHOD(bool, SetOutputKind, (int), (override));
     MOCK_METHOD(bool, SetDevice, (std::uint32_t), (override));
     MOCK_METHOD(bool, SetFileName, (const std::string&), (override));
+    MOCK_METHOD(bool, SetDiskFiles, (const TDiskFiles&), (override));
     MOCK_METHOD(bool, SetInternalFormat, (int), (override));
     MOCK_METHOD(bool, SetOutputFormat, (int, bool), (override));
     MOCK_METHOD(bool, SetAc3, (bool, bool), (override));

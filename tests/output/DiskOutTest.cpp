@@ -1,6 +1,7 @@
 #include "output/DiskOut.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,68 @@ TEST(DiskOut, DestructorCompletesTheFile)
     ASSERT_EQ(bytes.size(), 108u);
     EXPECT_EQ(Le32(bytes, 4), 100u);
     EXPECT_EQ(Le32(bytes, 40), 64u);
+}
+
+// One play spread over files: each takes exactly its frames, writes that cross a boundary
+// are split there, a file of no frames is still made, and the tap sees every byte each
+// file receives.
+TEST(DiskOut, SpreadsOnePlayOverFilesAtTheirFrameCounts)
+{
+    struct Tap final : TDiskTap {
+        std::vector<std::string> paths, bytes;
+        void Begun(std::size_t file, const std::string& path) override
+        {
+            EXPECT_EQ(file, paths.size());
+            paths.push_back(path);
+            bytes.emplace_back();
+        }
+        void Written(std::size_t file, const std::uint8_t* data, std::size_t count) override
+        {
+            ASSERT_LT(file, bytes.size());
+            bytes[file].append(reinterpret_cast<const char*>(data), count);
+        }
+    } tap;
+    TempDir dir;
+    TDiskOut out;
+    TDiskFiles files;
+    files.frames = {5, 0, 3, 4}; // the last one takes all the rest
+    files.pathOf = [&](std::size_t i) { return dir.File("f" + std::to_string(i) + ".wav"); };
+    files.tap = &tap;
+    ASSERT_TRUE(out.SetFiles(files));
+    ASSERT_TRUE(out.Open());
+    const std::string data = Pattern(4 * 14);
+    ASSERT_TRUE(out.Write(data.data(), 4 * 7)); // across the first two boundaries
+    ASSERT_TRUE(out.Write(data.data() + 4 * 7, 4 * 7));
+    ASSERT_TRUE(out.Close());
+    const std::size_t expected[] = {5, 0, 3, 6};
+    ASSERT_EQ(tap.paths.size(), 4u);
+    std::string joined;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string bytes = TempDir::Read(dir.File("f" + std::to_string(i) + ".wav"));
+        ASSERT_EQ(bytes.size(), 44 + 4 * expected[i]) << i;
+        EXPECT_EQ(Le32(bytes, 40), 4 * expected[i]) << i;
+        EXPECT_EQ(tap.paths[i], dir.File("f" + std::to_string(i) + ".wav"));
+        EXPECT_EQ(tap.bytes[i], bytes.substr(44)) << i;
+        joined += bytes.substr(44);
+    }
+    EXPECT_EQ(joined, data);
+}
+
+// A play that stops inside a file leaves the later ones unmade.
+TEST(DiskOut, StoppedPlayMakesNoFileBeyondIt)
+{
+    TempDir dir;
+    TDiskOut out;
+    TDiskFiles files;
+    files.frames = {2, 2, 2};
+    files.pathOf = [&](std::size_t i) { return dir.File("f" + std::to_string(i) + ".wav"); };
+    ASSERT_TRUE(out.SetFiles(files));
+    ASSERT_TRUE(out.Open());
+    const std::string data = Pattern(4 * 3);
+    ASSERT_TRUE(out.Write(data.data(), data.size()));
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(TempDir::Read(dir.File("f1.wav")).size(), 44u + 4);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("f2.wav")));
 }
 
 } // namespace

@@ -2,10 +2,9 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <algorithm>
 
-#include "output/DiskOut.h"
+#include <libdeflate.h>
 
 namespace vantrel::cli {
 
@@ -19,91 +18,91 @@ std::uint32_t Le32(const std::uint8_t* p)
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-// Eight tables, so that the CRC takes eight bytes a step.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
-
-const CrcTables& CrcTable()
-{
-    static const CrcTables tables = [] {
-        CrcTables t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
-        }
-        for (std::size_t k = 1; k < 8; ++k)
-            for (std::uint32_t i = 0; i < 256; ++i)
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-        return t;
-    }();
-    return tables;
-}
-
 }  // namespace
 
-TrackChecksums ComputeChecksums(const std::uint8_t* pcm, std::size_t bytes, bool firstTrack, bool lastTrack)
+void TrackChecksummer::Add(const std::uint8_t* pcm, std::size_t bytes)
+{
+    crc_ = libdeflate_crc32(crc_, pcm, bytes);
+
+    // The AccurateRip sums over whole samples (one may be split between two pieces); the
+    // last ones are kept for a last track, which leaves them out.
+    std::size_t at = 0;
+    std::size_t pending = bytes_ % kSampleBytes;
+    bytes_ += bytes;
+    if (pending != 0) {
+        while (pending < kSampleBytes && at < bytes)
+            partial_[pending++] = pcm[at++];
+        if (pending < kSampleBytes)
+            return;
+        Take(partial_, 1);
+    }
+    const std::size_t whole = (bytes - at) / kSampleBytes;
+    Take(pcm + at, whole);
+    at += whole * kSampleBytes;
+    if (at < bytes)
+        std::memcpy(partial_, pcm + at, bytes - at);
+}
+
+void TrackChecksummer::Take(const std::uint8_t* samples, std::size_t count)
+{
+    std::uint64_t place = places_;
+    std::uint32_t v1 = v1_, v2 = v2_;
+    std::size_t i = 0;
+    // The places a first track leaves out, summed apart as well.
+    for (; i < count && place + 1 < kSkippedSamples; ++i) {
+        const std::uint64_t product = std::uint64_t{Le32(samples + i * kSampleBytes)} * ++place;
+        const auto low = static_cast<std::uint32_t>(product), high = static_cast<std::uint32_t>(product >> 32);
+        v1 += low;
+        v2 += low + high;
+        headV1_ += low;
+        headV2_ += low + high;
+    }
+    for (; i < count; ++i) {
+        const std::uint64_t product = std::uint64_t{Le32(samples + i * kSampleBytes)} * ++place;
+        const auto low = static_cast<std::uint32_t>(product);
+        v1 += low;
+        v2 += low + static_cast<std::uint32_t>(product >> 32);
+    }
+    places_ = place;
+    v1_ = v1;
+    v2_ = v2;
+    // The newest kSkippedSamples samples, oldest first.
+    const std::size_t keep = std::min<std::size_t>(count, kSkippedSamples);
+    const std::size_t stay = std::min(tail_.size(), kSkippedSamples - keep);
+    tail_.erase(tail_.begin(), tail_.end() - static_cast<long>(stay));
+    for (std::size_t k = count - keep; k < count; ++k)
+        tail_.push_back(Le32(samples + k * kSampleBytes));
+}
+
+TrackChecksums TrackChecksummer::Finish(bool firstTrack, bool lastTrack) const
 {
     TrackChecksums sums;
-    const CrcTables& t = CrcTable();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        const std::uint32_t low = crc ^ Le32(pcm + i), high = Le32(pcm + i + 4);
-        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-              t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    sums.crc32 = crc_;
+    // Sums wrap at 32 bits, so what is left out is taken off again.
+    std::uint32_t v1 = v1_, v2 = v2_;
+    if (firstTrack) {
+        v1 -= headV1_;
+        v2 -= headV2_;
     }
-    for (; i < bytes; ++i)
-        crc = t[0][(crc ^ pcm[i]) & 0xFF] ^ (crc >> 8);
-    sums.crc32 = crc ^ 0xFFFFFFFFu;
-
-    const std::uint64_t samples = bytes / kSampleBytes;
-    const std::uint64_t from = firstTrack ? kSkippedSamples : 1;                        // 1-based places
-    const std::uint64_t to = lastTrack ? (samples > kSkippedSamples ? samples - kSkippedSamples : 0) : samples;
-    for (std::uint64_t place = from; place <= to; ++place) {
-        const std::uint64_t product = std::uint64_t{Le32(pcm + (place - 1) * kSampleBytes)} * place;
-        sums.accurateRipV1 += static_cast<std::uint32_t>(product);
-        sums.accurateRipV2 += static_cast<std::uint32_t>(product) + static_cast<std::uint32_t>(product >> 32);
+    if (lastTrack) {
+        const std::uint64_t from = places_ > kSkippedSamples ? places_ - kSkippedSamples + 1 : 1;
+        const std::uint64_t skipFrom = firstTrack ? std::max<std::uint64_t>(from, kSkippedSamples) : from;
+        for (std::uint64_t place = skipFrom; place <= places_; ++place) {
+            const std::uint64_t product = std::uint64_t{tail_[tail_.size() - 1 - (places_ - place)]} * place;
+            v1 -= static_cast<std::uint32_t>(product);
+            v2 -= static_cast<std::uint32_t>(product) + static_cast<std::uint32_t>(product >> 32);
+        }
     }
+    sums.accurateRipV1 = v1;
+    sums.accurateRipV2 = v2;
     return sums;
 }
 
-std::vector<std::uint8_t> ReadWavData(const std::string& path)
+TrackChecksums ComputeChecksums(const std::uint8_t* pcm, std::size_t bytes, bool firstTrack, bool lastTrack)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return {};
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return {};
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::uint32_t size = Le32(bytes.data() + at + 4);
-        if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
-            const std::size_t end = std::min<std::size_t>(bytes.size(), at + 8 + std::size_t{size});
-            bytes.resize(end);
-            bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(at + 8));
-            return bytes;
-        }
-        at += 8 + std::size_t{size} + (size & 1);
-    }
-    return {};
-}
-
-bool WriteWav(const std::string& path, const std::uint8_t* pcm, std::size_t bytes, std::string& error)
-{
-    TDiskOut out;  // 16-bit stereo PCM at 44100 Hz
-    if (!out.SetDevice(path) || !out.Open()) {
-        error = "cannot write " + path + (out.GetLastError().empty() ? "" : ": " + out.GetLastError());
-        return false;
-    }
-    const bool written = bytes == 0 || out.Write(pcm, bytes);
-    if (!out.Close() || !written) {
-        error = "cannot write " + path + (out.GetLastError().empty() ? "" : ": " + out.GetLastError());
-        return false;
-    }
-    return true;
+    TrackChecksummer sums;
+    sums.Add(pcm, bytes);
+    return sums.Finish(firstTrack, lastTrack);
 }
 
 }  // namespace vantrel::cli

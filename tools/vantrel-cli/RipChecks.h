@@ -1,11 +1,10 @@
-// What a rip can be checked against, and the WAV files it is cut into: per track the CRC32
+// What a rip can be checked against: per track the CRC32
 // of its audio and the AccurateRip v1 and v2 checksums, computed here for the user to
 // compare with other rips (nothing is looked up).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace vantrel::cli {
@@ -16,14 +15,27 @@ struct TrackChecksums {
     std::uint32_t accurateRipV2 = 0; // the same product's high and low halves summed
 };
 
-// The disc's first audio track leaves out its first 5 x 588 - 1 samples, its last one the
-// last 5 x 588 (a drive's read offset may not reach them).
+// The figures of a track's audio taken as it comes, in pieces of any size, in one pass.
+class TrackChecksummer {
+public:
+    void Add(const std::uint8_t* pcm, std::size_t bytes);
+    // The disc's first audio track leaves out its first 5 x 588 - 1 samples, its last one
+    // the last 5 x 588 (a drive's read offset may not reach them).
+    TrackChecksums Finish(bool firstTrack, bool lastTrack) const;
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    void Take(const std::uint8_t* samples, std::size_t count);
+
+    std::uint32_t crc_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::uint64_t places_ = 0;        // whole samples taken
+    std::uint32_t v1_ = 0, v2_ = 0;   // over every sample from place 1
+    std::uint32_t headV1_ = 0, headV2_ = 0; // of the places a first track leaves out
+    std::uint8_t partial_[4] = {};    // a sample split between two pieces
+    std::vector<std::uint32_t> tail_; // the last samples (oldest first), for a last track
+};
+
 TrackChecksums ComputeChecksums(const std::uint8_t* pcm, std::size_t bytes, bool firstTrack, bool lastTrack);
-
-// The bytes of a WAV file's "data" chunk; empty when the file cannot be read or has none.
-std::vector<std::uint8_t> ReadWavData(const std::string& path);
-
-// Writes 16-bit stereo 44100 Hz samples as a WAV file; false with a message.
-bool WriteWav(const std::string& path, const std::uint8_t* pcm, std::size_t bytes, std::string& error);
 
 }  // namespace vantrel::cli

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <mutex>
 
 #include "DiscTitles.h"
 #include "RipChecks.h"
@@ -37,6 +37,38 @@ std::vector<std::int64_t> DigitalSpots(TKsCdPlayer& player)
     auto* digital = dynamic_cast<TDigitalEngine*>(player.GetEngines().digital.get());
     return digital ? digital->Player().GetUnresolvedSpots() : std::vector<std::int64_t>();
 }
+
+// Each file of a play and the figures of its audio, taken on the play's thread as the file
+// is written, read once the play has ended.
+class FileFigures final : public TDiskTap {
+public:
+    struct File {
+        std::string path;
+        TrackChecksummer sums;
+    };
+    void Begun(std::size_t file, const std::string& path) override
+    {
+        std::scoped_lock lock(mutex_);
+        if (files_.size() <= file)
+            files_.resize(file + 1);
+        files_[file].path = path;
+    }
+    void Written(std::size_t file, const std::uint8_t* data, std::size_t bytes) override
+    {
+        std::scoped_lock lock(mutex_);
+        if (file < files_.size())
+            files_[file].sums.Add(data, bytes);
+    }
+    std::vector<File> Files() const
+    {
+        std::scoped_lock lock(mutex_);
+        return files_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<File> files_;
+};
 
 std::string TrackTitle(int number)
 {
@@ -168,19 +200,6 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
     // the disc's (speed change, reverse) or that carries CD+G packs per track stays per track.
     const bool joined = options.track == 0 && player.DiskWriterEnable && !cdg && options.signal.speed == 0 &&
                         !options.signal.reverse;
-    std::vector<std::vector<int>> plays;
-    for (const int i : wanted) {
-        const TCdTrackEntry& entry = toc.tracks[i];
-        if (joined && !plays.empty()) {
-            const TCdTrackEntry& before = toc.tracks[plays.back().back()];
-            if (plays.back().back() + 1 == i && AddressToFrames(before.end) == AddressToFrames(entry.start) &&
-                before.preEmphasis == entry.preEmphasis) {
-                plays.back().push_back(i);
-                continue;
-            }
-        }
-        plays.push_back({i});
-    }
     // The disc's first and last audio tracks, which the AccurateRip sums treat apart.
     int firstAudio = -1, lastAudio = -1;
     for (int i = 0; i < TocTrackCount(toc); ++i)
@@ -188,30 +207,45 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
             firstAudio = firstAudio < 0 ? i : firstAudio;
             lastAudio = i;
         }
-    const auto trackTitle = [&](int i) {
+    const auto trackInfo = [&](int i) {
         const std::size_t row = static_cast<std::size_t>(i);
-        return row < titles.trackTitles.size() ? titles.trackTitles[row] : TrackTitle(toc.tracks[i].trackNumber);
+        const TCdTrackEntry& entry = toc.tracks[i];
+        TTrackInfo track;
+        track.DriveLetter = drive.DriveLetter;
+        track.TrackNumber = entry.trackNumber;
+        track.Title = row < titles.trackTitles.size() ? titles.trackTitles[row] : TrackTitle(entry.trackNumber);
+        track.AlbumTitle = titles.albumTitle;
+        track.StartAddress = entry.start;
+        track.EndAddress = entry.end;
+        track.PreEmphasis = entry.preEmphasis;
+        return track;
     };
+    std::vector<std::vector<int>> plays;
+    for (const int i : wanted) {
+        if (joined && !plays.empty() && plays.back().back() + 1 == i &&
+            FollowsOnDisc(trackInfo(plays.back().back()), trackInfo(i))) {
+            plays.back().push_back(i);
+            continue;
+        }
+        plays.push_back({i});
+    }
 
     for (const std::vector<int>& play : plays) {
         if (stop && stop->load())
             break;  // asked to stop before this track began: there is nothing of it to report
-        const TCdTrackEntry& head = toc.tracks[play.front()];
         const TCdTrackEntry& tail = toc.tracks[play.back()];
         const bool cut = play.size() > 1;
-        const std::int64_t playStart = AddressToFrames(head.start);
-        TTrackInfo track;
-        track.DriveLetter = drive.DriveLetter;
-        track.TrackNumber = head.trackNumber;
-        // A joined play is written whole under a passing name, then cut into the tracks' files.
-        track.Title = cut ? ".vantrel-joined-" + std::to_string(head.trackNumber) : trackTitle(play.front());
-        track.AlbumTitle = titles.albumTitle;
-        track.StartAddress = head.start;
-        track.EndAddress = tail.end;
-        track.PreEmphasis = head.preEmphasis;
+        const std::int64_t playStart = AddressToFrames(toc.tracks[play.front()].start);
+        std::vector<TTrackInfo> tracks;
+        for (const int i : play)
+            tracks.push_back(trackInfo(i));
+        TTrackInfo track = JoinTracks(tracks);
+        // The files are cut at the track boundaries and their figures taken as they are written.
+        FileFigures figures;
+        player.SetDiskWriterTracks(cut ? tracks : std::vector<TTrackInfo>{}, &figures);
         player.SetCurrentTrack(&track);
         if (cdg)
-            cdgRip.BeginTrack(AddressToFrames(head.start), AddressToFrames(head.end), options.offsetSamples);
+            cdgRip.BeginTrack(AddressToFrames(track.StartAddress), AddressToFrames(track.EndAddress), options.offsetSamples);
 
         // The track of the play that holds a time (ms from the play's start).
         const auto trackAt = [&](std::int64_t ms) {
@@ -228,7 +262,7 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         };
 
         RipTrackResult result;
-        result.track = head.trackNumber;
+        result.track = track.TrackNumber;
         outcome = Outcome::Running;
         if (!player.Play()) {
             const std::string why = mode == pmDigital ? DigitalError(player) : std::string();
@@ -248,7 +282,7 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         auto lastMove = std::chrono::steady_clock::now();
         while (outcome == Outcome::Running) {
             player.Window().PumpFor(std::chrono::milliseconds(100));
-            if (stop && stop->load()) {
+            if (stop && stop->load() && outcome == Outcome::Running) {
                 player.Stop();
                 result.stopped = true;
                 break;
@@ -277,13 +311,12 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
             const std::string why = mode == pmDigital ? DigitalError(player) : std::string();
             result.error = why.empty() ? std::string("read error") : why;
         }
+        // The output is closed before the end is told and a stop waits for it: the figures
+        // are complete.
         const std::vector<std::int64_t> spots = mode == pmDigital ? DigitalSpots(player) : std::vector<std::int64_t>{};
-        const std::string playFile = result.file;
-        const std::vector<std::uint8_t> audio = cut ? ReadWavData(playFile) : std::vector<std::uint8_t>{};
-        bool ended = false;
-        for (const int i : play) {
-            if (ended)
-                break;
+        const std::vector<FileFigures::File> files = figures.Files();
+        for (std::size_t k = 0; k < play.size(); ++k) {
+            const int i = play[k];
             const TCdTrackEntry& entry = toc.tracks[i];
             RipTrackResult r = result;
             r.track = entry.trackNumber;
@@ -294,32 +327,18 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
                 if (spot >= first && spot < last)
                     r.unresolved.push_back(spot - first);
             if (cut) {
-                // The track's part of the play: its samples counted from the play's start.
-                const auto from = static_cast<std::size_t>((first - playStart * kFrameSamples) * 4);
-                const auto to = std::min(audio.size(), static_cast<std::size_t>((last - playStart * kFrameSamples) * 4));
-                const bool whole = to == static_cast<std::size_t>((last - playStart * kFrameSamples) * 4);
-                if (from >= to && !whole)
+                if (k >= files.size())
                     break;  // the play ended before this track
-                r.file = MakeWavFileName(options.outFolder, titles.albumTitle, trackTitle(i));
-                std::string why;
-                if (!WriteWav(r.file, audio.data() + std::min(from, to), to - std::min(from, to), why)) {
-                    r.ok = false;
-                    r.error = why;
-                } else if (!whole) {
-                    r.ok = false;  // where the play stopped or failed
-                    ended = true;
-                } else {
+                r.file = files[k].path;
+                // A file the play went on from is whole; the last one is as the play ended.
+                if (k + 1 < files.size() && files[k].sums.Bytes() == static_cast<std::uint64_t>(last - first) * 4) {
                     r.ok = true;
                     r.stopped = false;
                     r.error.clear();
                 }
             }
-            if (r.ok && player.DiskWriterEnable) {
-                const std::vector<std::uint8_t> data = cut ? std::vector<std::uint8_t>(
-                                                                 audio.begin() + static_cast<long>((first - playStart * kFrameSamples) * 4),
-                                                                 audio.begin() + static_cast<long>((last - playStart * kFrameSamples) * 4))
-                                                           : ReadWavData(r.file);
-                r.checksums = ComputeChecksums(data.data(), data.size(), i == firstAudio, i == lastAudio);
+            if (r.ok && player.DiskWriterEnable && k < files.size()) {
+                r.checksums = files[k].sums.Finish(i == firstAudio, i == lastAudio);
                 r.checked = true;
             }
             if (!r.ok && !r.stopped && !r.error.empty())
@@ -330,10 +349,8 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
                 r.error = "track " + std::to_string(r.track) + ": " + r.error;
             }
             results.push_back(r);
-        }
-        if (cut) {
-            std::error_code ignored;
-            std::filesystem::remove(playFile, ignored);
+            if (!r.ok)
+                break;  // where the play stopped or failed
         }
         player.Delete();
         if (result.stopped)
