@@ -59,9 +59,11 @@ TMprisService::TMprisService(TQvpMainFrm& main, const TPlayListForm& list) : mai
     auto* player = new TMprisPlayerAdaptor(*this);
     connect(this, &TMprisService::Seeked, player, &TMprisPlayerAdaptor::Seeked);
 
+    // Each track is announced as it starts: a disk writer faster than the clock may start
+    // several rows of one joined play within one pass of the event loop.
     connect(&main_, &TQvpMainFrm::TrackStarted, this, [this] {
         lastTickMs_ = -1;
-        ScheduleAnnounce();
+        AnnounceChanges();
     });
     connect(&main_, &TQvpMainFrm::PlayStateChanged, this, [this] {
         // A pause or a new start is no seek: the next tick sets the position afresh.
@@ -114,7 +116,7 @@ bool TMprisService::HasRows() const
 
 bool TMprisService::Playing() const
 {
-    return main_.Player().GetCurrentTrack() != nullptr && main_.Player().IsPlaying();
+    return main_.PlayingTrack() != nullptr && main_.Player().IsPlaying();
 }
 
 bool TMprisService::Paused() const
@@ -124,7 +126,7 @@ bool TMprisService::Paused() const
 
 std::int64_t TMprisService::LengthMicroseconds() const
 {
-    TTrackInfo* track = main_.Player().GetCurrentTrack();
+    TTrackInfo* track = main_.PlayingTrack();
     return track ? MicrosecondsOfFrames(track->GetLength()) : 0;
 }
 
@@ -158,7 +160,7 @@ void TMprisService::SetShuffle(bool shuffle)
 
 QVariantMap TMprisService::Metadata() const
 {
-    TTrackInfo* track = main_.Player().GetCurrentTrack();
+    TTrackInfo* track = main_.PlayingTrack();
     if (!track)
         return {};
     const auto text = [](const std::string& bytes) { return QString::fromStdString(DecodeForDisplay(bytes, 0)); };
@@ -196,7 +198,7 @@ void TMprisService::SetVolume(double volume)
 
 qlonglong TMprisService::Position() const
 {
-    return Playing() ? static_cast<qlonglong>(main_.Player().GetTime()) * 1000 : 0;
+    return Playing() ? static_cast<qlonglong>(main_.PlayingTime()) * 1000 : 0;
 }
 
 void TMprisService::Play()
@@ -247,7 +249,7 @@ void TMprisService::Seek(qlonglong offset)
 
 void TMprisService::SetPosition(const QDBusObjectPath& track, qlonglong position)
 {
-    const TTrackInfo* current = main_.Player().GetCurrentTrack();
+    const TTrackInfo* current = main_.PlayingTrack();
     if (!CanSeek() || position < 0 || position > LengthMicroseconds() ||
         track.path().toStdString() != TrackObjectPath(current->DriveLetter, current->TrackNumber))
         return;
@@ -310,7 +312,7 @@ void TMprisService::FollowTime()
 {
     if (!Playing())
         return;
-    const std::int64_t now = main_.Player().GetTime();
+    const std::int64_t now = main_.PlayingTime();
     if (lastTickMs_ >= 0 && std::llabs(now - (lastTickMs_ + sinceTick_.elapsed())) > kJumpMs)
         emit Seeked(static_cast<qlonglong>(now) * 1000);
     lastTickMs_ = now;

@@ -174,8 +174,11 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
 
 void TQvpMainFrm::SeekTo(std::int32_t hundredths)
 {
-    if (player_->IsPlaying())
-        player_->Seek(hundredths);
+    if (!player_->IsPlaying())
+        return;
+    // In a play of joined rows the position is within the row playing.
+    const bool joined = player_->GetCurrentTrack() == joined_.get();
+    player_->Seek(hundredths + (joined ? partStartMs_ / 10 : 0));
 }
 
 TQvpMainFrm::~TQvpMainFrm()

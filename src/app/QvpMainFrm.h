@@ -84,7 +84,13 @@ public:
     // The text a tip of the tray icon shows: at most 63 characters.
     static QString CutTip(const QString& text);
     // Moves play within the current track as the seek bar does; hundredths of a second.
+    // A position in the playing track (see PlayingTrack), in hundredths of a second.
     void SeekTo(std::int32_t hundredths);
+    // The list row whose sound is playing: the player's track, or in a play of rows joined
+    // on the disc the row whose part is playing. Null without a track.
+    TTrackInfo* PlayingTrack() const;
+    // The play position within PlayingTrack, in milliseconds.
+    std::int32_t PlayingTime() const;
 
     // For the settings dialogs: the settings they edit (written at exit), where the
     // program lives, and the parts of the window their values change.
@@ -136,6 +142,10 @@ private:
     void PlayEnd();
     void PlayError();
     void TimeCount(std::int32_t milliseconds);
+    // The panel's lines, time and seek bar for a track that starts.
+    void ShowTrack(TTrackInfo& track);
+    // Makes the row whose part of a joined play is playing the current one.
+    void FollowJoinedPart(std::int32_t milliseconds);
     // The rows from `row` on that the order plays next and that follow one another on the
     // disc, for one continuous play written to disk; just `row` when that does not apply.
     std::vector<int> JoinedRows(int row);
@@ -194,6 +204,7 @@ private:
     // A play written to disk that reads rows following one another on the disc as one:
     // the rows, and the track the player plays for them.
     std::vector<int> joinedRows_;
+    std::int32_t partStartMs_ = 0; // where the playing row starts in a joined play
     std::unique_ptr<vantrel::TTrackInfo> joined_;
     bool playing_ = false;
     std::string lastEjected_;

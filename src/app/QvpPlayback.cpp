@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "app/DisplayPanel.h"
 #include "app/PlayListForm.h"
@@ -84,6 +85,7 @@ bool TQvpMainFrm::MakeCurrent(int row, bool checkDrive)
     // Written to disk, rows that follow one another on the disc are read as one play and cut
     // at the track boundaries, so that no sample is lost or doubled between their files.
     joinedRows_ = JoinedRows(row);
+    partStartMs_ = 0;
     if (joinedRows_.size() > 1) {
         std::vector<TTrackInfo> tracks;
         for (const int r : joinedRows_)
@@ -175,8 +177,8 @@ void TQvpMainFrm::PlayRewindExecute()
 {
     if (!windows_ || (player_->IsPaused() && !settings_.SelectInPause) || windows_->PlayListForm->RowCount() == 0)
         return;
-    if (player_->GetCurrentTrack() && player_->GetTime() > 3000) {
-        player_->Seek(0);
+    if (player_->GetCurrentTrack() && PlayingTime() > 3000) {
+        SeekTo(0);
         return;
     }
     const int row = ChoosePrevious(windows_->PlayListForm->Model(), OrderState(), random_);
@@ -192,6 +194,8 @@ void TQvpMainFrm::PlayEnd()
         if (TDriveExtras* extras = ExtrasOf(track->DriveLetter))
             extras->LastStopTick = NowTick();
     playing_ = false;
+    if (player_->GetCurrentTrack() && player_->GetCurrentTrack() == joined_.get())
+        FollowJoinedPart(std::numeric_limits<std::int32_t>::max()); // every row started before the end
     emit PlayDisplayCleared();
     if (!joinedRows_.empty())
         currentRow_ = joinedRows_.back(); // the order goes on after the last row of the play
@@ -233,18 +237,7 @@ void TQvpMainFrm::StartCurrentTrack()
         return;
     playing_ = false;
     lastError_.clear();
-    const std::string& album = track->AlbumTitle.empty() ? track->DriveLetter : track->AlbumTitle;
-    panel_->SetTitleLine(Shown(track->Title));
-    panel_->SetInfoLine(QStringLiteral("(") + Shown(album) +
-                        (track->TrackNumber == 100 ? QStringLiteral(" - Tr.All)")
-                                                   : QStringLiteral(" - Tr.%1)").arg(track->TrackNumber)));
-    panel_->SetArtistLine(Shown(track->Artist));
-    const std::int64_t frames = AddressToFrames(track->EndAddress) - AddressToFrames(track->StartAddress);
-    seekBar_->setRange(0, static_cast<int>(std::max<std::int64_t>(frames, 0) / 75));
-    seekBar_->setValue(0);
-    totalTimeText_ = QString::fromStdString(track->GetLengthText());
-    shownSecond_ = -1;
-    panel_->SetTimeText(QStringLiteral("00:00/") + totalTimeText_);
+    ShowTrack(*PlayingTrack());
     panel_->SetLyricsIndicator(false);
     panel_->SetEmphasisIndicator(0);
     if (track->PreEmphasis) {
@@ -266,7 +259,7 @@ void TQvpMainFrm::StartCurrentTrack()
             extras->TrayLoaded = true;
         playing_ = true;
         EnablePlayActions(true);
-        emit TrackStarted(track);
+        emit TrackStarted(PlayingTrack());
     } else {
         ClearPlayDisplay();
     }
@@ -317,31 +310,75 @@ void TQvpMainFrm::TimeCount(std::int32_t milliseconds)
     TTrackInfo* track = player_->GetCurrentTrack();
     if (!playing_ || milliseconds < 0 || !track)
         return;
-    emit PlayTimeChanged(milliseconds / 10);
-    if (joinedRows_.size() > 1) {
-        // The row whose part of the joined play is playing is the current one.
-        std::int64_t end = AddressToFrames(track->StartAddress);
-        for (const int r : joinedRows_) {
-            const TTrackInfo* part = windows_->PlayListForm->Row(r);
-            end += part ? AddressToFrames(part->EndAddress) - AddressToFrames(part->StartAddress) : 0;
-            if ((end - AddressToFrames(track->StartAddress)) * 1000 / 75 > milliseconds || r == joinedRows_.back()) {
-                if (r != currentRow_ && part) {
-                    currentRow_ = r;
-                    windows_->PlayListForm->Select(r);
-                    panel_->SetTitleLine(Shown(part->Title));
-                }
-                break;
-            }
-        }
-    }
-    const int seconds = milliseconds / 1000;
-    if (seconds > static_cast<int>(track->GetLength() / 75) || seconds == shownSecond_)
+    if (track == joined_.get())
+        FollowJoinedPart(milliseconds);
+    const std::int32_t inTrack = std::max(milliseconds - partStartMs_, 0);
+    emit PlayTimeChanged(inTrack / 10);
+    const int seconds = inTrack / 1000;
+    if (seconds > static_cast<int>(PlayingTrack()->GetLength() / 75) || seconds == shownSecond_)
         return;
     shownSecond_ = seconds;
-    panel_->SetTimeText(TwoDigits(milliseconds / 60000) + QLatin1Char(':') + TwoDigits(seconds % 60) + QLatin1Char('/') +
+    panel_->SetTimeText(TwoDigits(inTrack / 60000) + QLatin1Char(':') + TwoDigits(seconds % 60) + QLatin1Char('/') +
                         totalTimeText_);
     if (!seekDragging_)
         seekBar_->setValue(seconds);
+}
+
+void TQvpMainFrm::ShowTrack(TTrackInfo& track)
+{
+    const std::string& album = track.AlbumTitle.empty() ? track.DriveLetter : track.AlbumTitle;
+    panel_->SetTitleLine(Shown(track.Title));
+    panel_->SetInfoLine(QStringLiteral("(") + Shown(album) +
+                        (track.TrackNumber == 100 ? QStringLiteral(" - Tr.All)")
+                                                  : QStringLiteral(" - Tr.%1)").arg(track.TrackNumber)));
+    panel_->SetArtistLine(Shown(track.Artist));
+    const std::int64_t frames = AddressToFrames(track.EndAddress) - AddressToFrames(track.StartAddress);
+    seekBar_->setRange(0, static_cast<int>(std::max<std::int64_t>(frames, 0) / 75));
+    seekBar_->setValue(0);
+    totalTimeText_ = QString::fromStdString(track.GetLengthText());
+    shownSecond_ = -1;
+    panel_->SetTimeText(QStringLiteral("00:00/") + totalTimeText_);
+}
+
+void TQvpMainFrm::FollowJoinedPart(std::int32_t milliseconds)
+{
+    // Each row's part of the joined play, in order: the one the time falls in is playing,
+    // and the window shows it as the track, as a play of its own would. A disk writer
+    // faster than the clock may pass a part between two ticks: each row still starts, in turn.
+    std::int64_t startFrames = 0;
+    bool reached = false;
+    for (const int r : joinedRows_) {
+        TTrackInfo* part = windows_->PlayListForm->Row(r);
+        if (!part)
+            return;
+        const std::int64_t frames = AddressToFrames(part->EndAddress) - AddressToFrames(part->StartAddress);
+        if (reached) {
+            currentRow_ = r;
+            partStartMs_ = static_cast<std::int32_t>(startFrames * 1000 / 75);
+            windows_->PlayListForm->Select(r);
+            ShowTrack(*part);
+            emit TrackStarted(part);
+        }
+        reached = reached || r == currentRow_;
+        startFrames += frames;
+        if (reached && startFrames * 1000 / 75 > milliseconds)
+            return;
+    }
+}
+
+TTrackInfo* TQvpMainFrm::PlayingTrack() const
+{
+    TTrackInfo* track = player_->GetCurrentTrack();
+    if (!track || track != joined_.get() || !windows_)
+        return track;
+    TTrackInfo* row = windows_->PlayListForm->Row(currentRow_);
+    return row ? row : track;
+}
+
+std::int32_t TQvpMainFrm::PlayingTime() const
+{
+    const std::int32_t time = player_->GetTime();
+    return player_->GetCurrentTrack() == joined_.get() ? std::max(time - partStartMs_, 0) : time;
 }
 
 bool TQvpMainFrm::AutoPlayDrive(const std::string& drive)

@@ -295,12 +295,18 @@ TEST_F(MprisBus, TracksEndingByThemselvesAreAnnounced)
     BusClient client(service->BusName());
     Playerctl({QStringLiteral("play")});
     // The list plays through into files and stops after its last row, which lets go of
-    // the track: the metadata is empty then.
+    // the track: the metadata is empty then. The rows follow one another on the disc and
+    // are written as one play, faster than the clock: each row is announced all the same.
+    const auto lastStatus = [&] {
+        for (auto it = client.changes.crbegin(); it != client.changes.crend(); ++it)
+            if (it->contains(QStringLiteral("PlaybackStatus")))
+                return it->value(QStringLiteral("PlaybackStatus")).toString();
+        return QString();
+    };
     EXPECT_TRUE(SpinUntil([&] {
         return client.Find([&](const QVariantMap& c) { return TrackIdIn(c) == PathOf(Row(1)); }) &&
                client.Find([&](const QVariantMap& c) { return TrackIdIn(c) == PathOf(Row(2)); }) &&
-               !client.changes.empty() &&
-               client.changes.back().value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Stopped");
+               lastStatus() == QStringLiteral("Stopped") && !Player().GetCurrentTrack();
     }, 60s));
     EXPECT_EQ(Player().GetCurrentTrack(), nullptr);
     EXPECT_EQ(Playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), QString());

@@ -256,10 +256,21 @@ TEST_F(DiskWriterFixture, ListOrderToDiskJoinsTheTracksWithoutALostOrDoubledSamp
     ASSERT_EQ(List().RowCount(), 5);
     CheckOnly({0, 1, 2, 3});
     List().Select(0);
+    // Each row starts for the other windows as a play of its own would, and the panel's
+    // time counts within it.
+    std::vector<std::string> started;
+    std::int32_t longestInTrack = 0;
+    QObject::connect(main.get(), &TQvpMainFrm::TrackStarted, main.get(), [&](TTrackInfo* row) {
+        started.push_back(row ? row->Title : std::string("(none)"));
+    });
+    QObject::connect(main.get(), &TQvpMainFrm::PlayTimeChanged, main.get(),
+                     [&](int hundredths) { longestInTrack = std::max(longestInTrack, hundredths * 10); });
     main->Action("PlayPlay")->trigger();
     ASSERT_TRUE(WaitFor([&] { return main->Playing(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(WaitFor([&] { return !main->Playing(); }, std::chrono::seconds(60)));
     EXPECT_EQ(main->CurrentRow(), -1) << "the list ends after row 3";
+    EXPECT_EQ(started, (std::vector<std::string>{"One", "Two", "Three", "Four"}));
+    EXPECT_LE(longestInTrack, 3100) << "the time went on past a row's own three seconds";
 
     const char* const titles[] = {"One", "Two", "Three", "Four"};
     std::vector<std::int64_t> all;
