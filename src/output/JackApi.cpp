@@ -1,30 +1,19 @@
 #include "output/JackApi.h"
 
-#include "platform/SharedLibrary.h"
-
 namespace vantrel {
 
-namespace {
-
-TJackApi LoadJack(platform::SharedLibrary& library)
+bool TJackApi::ResolveAll(TJackApi& api, platform::SharedLibrary& library)
 {
-    TJackApi api;
-    api.loaded = library.Loaded();
-#define VANTREL_JACK_RESOLVE(name) api.loaded = api.loaded && library.Resolve(api.name, #name);
+    bool all = true;
+#define VANTREL_JACK_RESOLVE(name) all = all && library.Resolve(api.name, #name);
     VANTREL_JACK_FUNCTIONS(VANTREL_JACK_RESOLVE)
 #undef VANTREL_JACK_RESOLVE
-    if (!api.loaded)
-        api.error = library.Error();
-    return api;
+    return all;
 }
-
-} // namespace
 
 const TJackApi& Jack()
 {
-    static platform::SharedLibrary library("libjack.so.0");
-    static const TJackApi api = LoadJack(library);
-    return api;
+    return platform::LoadedApi<TJackApi>("libjack.so.0");
 }
 
 } // namespace vantrel

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/SharedLibrary.h"
+
 namespace vantrel {
 
 #define VANTREL_JACK_FUNCTIONS(X)                                                                     \
@@ -21,6 +23,8 @@ struct TJackApi {
     // False when the library or one of its functions could not be found; Error says which.
     bool loaded = false;
     std::string error;
+
+    static bool ResolveAll(TJackApi& api, platform::SharedLibrary& library);
 };
 
 // The library's functions, loaded on the first call (from any thread).

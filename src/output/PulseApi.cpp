@@ -1,30 +1,19 @@
 #include "output/PulseApi.h"
 
-#include "platform/SharedLibrary.h"
-
 namespace vantrel {
 
-namespace {
-
-TPulseApi LoadPulse(platform::SharedLibrary& library)
+bool TPulseApi::ResolveAll(TPulseApi& api, platform::SharedLibrary& library)
 {
-    TPulseApi api;
-    api.loaded = library.Loaded();
-#define VANTREL_PULSE_RESOLVE(name) api.loaded = api.loaded && library.Resolve(api.name, #name);
+    bool all = true;
+#define VANTREL_PULSE_RESOLVE(name) all = all && library.Resolve(api.name, #name);
     VANTREL_PULSE_FUNCTIONS(VANTREL_PULSE_RESOLVE)
 #undef VANTREL_PULSE_RESOLVE
-    if (!api.loaded)
-        api.error = library.Error();
-    return api;
+    return all;
 }
-
-} // namespace
 
 const TPulseApi& Pulse()
 {
-    static platform::SharedLibrary library("libpulse.so.0");
-    static const TPulseApi api = LoadPulse(library);
-    return api;
+    return platform::LoadedApi<TPulseApi>("libpulse.so.0");
 }
 
 } // namespace vantrel

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/SharedLibrary.h"
+
 namespace vantrel {
 
 #define VANTREL_PULSE_FUNCTIONS(X)                                                                      \
@@ -27,6 +29,8 @@ struct TPulseApi {
     // False when the library or one of its functions could not be found; Error says which.
     bool loaded = false;
     std::string error;
+
+    static bool ResolveAll(TPulseApi& api, platform::SharedLibrary& library);
 };
 
 // The library's functions, loaded on the first call (from any thread).

@@ -34,4 +34,20 @@ private:
     std::string error_;
 };
 
+// A library's table of functions, loaded on the first call (from any thread) and kept for
+// the program's life. Api has the members `loaded` and `error`, and a static
+// ResolveAll(Api&, SharedLibrary&) that fills its pointers and says whether all were found.
+template <class Api> const Api& LoadedApi(const char* fileName)
+{
+    static SharedLibrary library(fileName);
+    static const Api api = [] {
+        Api table;
+        table.loaded = library.Loaded() && Api::ResolveAll(table, library);
+        if (!table.loaded)
+            table.error = library.Error();
+        return table;
+    }();
+    return api;
+}
+
 } // namespace vantrel::platform

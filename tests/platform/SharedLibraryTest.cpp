@@ -30,5 +30,33 @@ TEST(SharedLibrary, AMissingLibraryIsReportedByNameAndResolvesNothing)
     EXPECT_FALSE(none.Resolve(function, "anything"));
 }
 
+// A table of one function, as the sound servers' libraries have theirs.
+struct TMathsApi {
+    double (*cos)(double) = nullptr;
+    bool loaded = false;
+    std::string error;
+    static bool ResolveAll(TMathsApi& api, SharedLibrary& library) { return library.Resolve(api.cos, "cos"); }
+};
+
+struct TAbsentApi {
+    void (*anything)() = nullptr;
+    bool loaded = false;
+    std::string error;
+    static bool ResolveAll(TAbsentApi& api, SharedLibrary& library) { return library.Resolve(api.anything, "anything"); }
+};
+
+TEST(SharedLibrary, ATableIsLoadedOnceAndSaysWhyWhenItCannotBe)
+{
+    const TMathsApi& maths = LoadedApi<TMathsApi>("libm.so.6");
+    ASSERT_TRUE(maths.loaded) << maths.error;
+    EXPECT_DOUBLE_EQ(maths.cos(1.0), std::cos(1.0));
+    EXPECT_EQ(&LoadedApi<TMathsApi>("libm.so.6"), &maths);
+
+    const TAbsentApi& absent = LoadedApi<TAbsentApi>("libvantrel-no-such-library.so.9");
+    EXPECT_FALSE(absent.loaded);
+    EXPECT_EQ(absent.anything, nullptr);
+    EXPECT_NE(absent.error.find("libvantrel-no-such-library.so.9"), std::string::npos) << absent.error;
+}
+
 } // namespace
 } // namespace vantrel::platform
