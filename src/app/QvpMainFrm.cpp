@@ -141,6 +141,7 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TSt
     Action("FileOpenImage")->setEnabled(!imageLetter_.empty());
     BuildMenus();
     BuildPanel();
+    panel_->SetTimeText(QStringLiteral("00:00/") + totalTimeText_); // idle: no track, no time
     ApplyLanguage(texts_); // the built-in texts until the settings name a file
     ReadSettings();
     BuildToolBar();

@@ -33,6 +33,7 @@ TEST_F(AppFixture, EveryTextOfTheMainFormAndEachWindowsOwnShowsWhereItBelongs)
 {
     Start();
     ASSERT_TRUE(main->StartupDone());
+    EXPECT_EQ(main->Panel().TimeText(), QStringLiteral("00:00/00:00")) << "idle, before any track";
     EXPECT_EQ(main->Texts().Path(), dir.File("bin") + "/English.elf");
     const TLanguageTexts& texts = main->Texts();
     ExpectEveryBoundTextShown(texts);
