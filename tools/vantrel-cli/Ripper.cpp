@@ -330,11 +330,17 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
                 if (k >= files.size())
                     break;  // the play ended before this track
                 r.file = files[k].path;
-                // A file the play went on from is whole; the last one is as the play ended.
-                if (k + 1 < files.size() && files[k].sums.Bytes() == static_cast<std::uint64_t>(last - first) * 4) {
+                // A file the play went on from is whole; the last one is as the play ended,
+                // and a play that ended well must have filled it too.
+                const bool whole = files[k].sums.Bytes() == static_cast<std::uint64_t>(last - first) * 4;
+                if (k + 1 < files.size() && whole) {
                     r.ok = true;
                     r.stopped = false;
                     r.error.clear();
+                } else if (r.ok && !whole) {
+                    r.ok = false;
+                    r.error = "the play ended " + std::to_string(static_cast<std::int64_t>(files[k].sums.Bytes() / 4) - (last - first)) +
+                              " samples from the track's end";
                 }
             }
             if (r.ok && player.DiskWriterEnable && k < files.size()) {
