@@ -14,6 +14,7 @@
 #include "app/LyricsSettingForm.h"
 #include "app/CdgDisplay.h"
 #include "app/EqForm.h"
+#include "app/EqPreset.h"
 #include "app/OutputDlg.h"
 #include "app/PlayMethodForm.h"
 #include "app/SpeedDlg.h"
@@ -73,8 +74,22 @@ void TAppWindows::Create(TKsCdPlayer& player)
     };
     PlayListForm.SetMaker([&player] { return std::make_unique<TPlayListForm>(player); }, ready);
     LyricsForm.SetMaker([&player] { return std::make_unique<TLyricsDisplayer>(player); }, ready);
-    EqForm.SetMaker([&player] { return std::make_unique<TEqForm>(player); }, ready);
-    SpeedDlg.SetMaker([&player] { return std::make_unique<TSpeedDlg>(player); }, ready);
+    EqForm.SetMaker(
+        [this, &player] {
+            auto window = std::make_unique<TEqForm>(player);
+            if (main_)
+                window->Attach(*main_);
+            return window;
+        },
+        ready);
+    SpeedDlg.SetMaker(
+        [this, &player] {
+            auto window = std::make_unique<TSpeedDlg>(player);
+            if (main_)
+                window->Attach(*main_);
+            return window;
+        },
+        ready);
     CdgForm.SetMaker([&player] { return std::make_unique<TCdgDisplay>(player); }, ready);
     EditForm.SetMaker([&player, withMain] { return withMain(std::make_unique<TEditForm>(player)); }, ready);
     LyrSetDlg.SetMaker([this] { return std::make_unique<TLyricsSettingForm>(*LyricsForm); }, ready);
@@ -101,8 +116,9 @@ void TAppWindows::Create(TKsCdPlayer& player)
     CddbSetDlg.SetMaker([withMain] { return withMain(std::make_unique<TDatabaseSettingDlg>()); }, ready);
     OutSetDlg.SetMaker([] { return std::make_unique<TOutputDlg>(); }, ready);
 
-    // The tool windows follow the play from the start.
-    MakeNow(PlayListForm, LyricsForm, EqForm, SpeedDlg, CdgForm);
+    // The track list and the windows that follow the play are there from the start; the
+    // equalizer and speed windows, like the dialogs, when first opened or shown.
+    MakeNow(PlayListForm, LyricsForm, CdgForm);
 }
 
 void TAppWindows::MakeAll()
@@ -114,8 +130,14 @@ void TAppWindows::MakeAll()
 void TAppWindows::Attach(TQvpMainFrm& main, TDriveExtrasTable& extras)
 {
     extras_ = &extras;
-    EqForm->Attach(main);
-    SpeedDlg->Attach(main);
+    main_ = &main;
+    if (TEqForm* eq = EqForm.IfMade())
+        eq->Attach(main);
+    else
+        ApplyStartEqualizer(main.Player(), main.Settings().EqCustomFQ, HeldEqQ(main.Settings().EqDefaultQ),
+                            main.Paths().settingsDir + "/Default.equ");
+    if (TSpeedDlg* speed = SpeedDlg.IfMade())
+        speed->Attach(main);
     if (TPlayMethodForm* dialog = PlaySetDlg.IfMade())
         dialog->Attach(main, extras, *OutSetDlg);
 }
@@ -214,11 +236,11 @@ template <class W, class S> void ForEachPlace(W& w, S& s, auto&& f)
 
 template <class W, class S> void ForEachShown(W& w, S& s, auto&& f)
 {
-    f(*w.PlayListForm, s.ShowListForm);
-    f(*w.LyricsForm, s.ShowLyricsForm);
-    f(*w.EqForm, s.ShowEqualizer);
-    f(*w.SpeedDlg, s.ShowSpeedCtrl);
-    f(*w.CdgForm, s.ShowCdgScreen);
+    f(w.PlayListForm, s.ShowListForm);
+    f(w.LyricsForm, s.ShowLyricsForm);
+    f(w.EqForm, s.ShowEqualizer);
+    f(w.SpeedDlg, s.ShowSpeedCtrl);
+    f(w.CdgForm, s.ShowCdgScreen);
 }
 
 } // namespace
@@ -232,8 +254,10 @@ void TAppWindows::Place(const TMainSettings& s)
 void TAppWindows::TakePlaces(TMainSettings& s) const
 {
     ForEachPlace(*this, s, [](const QWidget& w, auto& place) { TakeFrom(w, place); });
-    EqForm->TakeSettings(s);
-    SpeedDlg->TakeSettings(s);
+    if (const TEqForm* eq = EqForm.IfMade())
+        eq->TakeSettings(s);
+    if (const TSpeedDlg* speed = SpeedDlg.IfMade())
+        speed->TakeSettings(s);
     if (const TPlayMethodForm* dialog = PlaySetDlg.IfMade())
         dialog->TakeSettings(s);
 }
@@ -253,12 +277,16 @@ void TAppWindows::Ready(QWidget& window)
 
 void TAppWindows::Show(const TMainSettings& s)
 {
-    ForEachShown(*this, s, [](QWidget& w, bool shown) { w.setVisible(shown); });
+    // A window to be shown is made for it.
+    ForEachShown(*this, s, [](auto& window, bool shown) {
+        if (shown || window.IfMade())
+            window->setVisible(shown);
+    });
 }
 
 void TAppWindows::TakeShown(TMainSettings& s) const
 {
-    ForEachShown(*this, s, [](const QWidget& w, bool& shown) { shown = w.isVisible(); });
+    ForEachShown(*this, s, [](auto& window, bool& shown) { shown = window.IfMade() && window->isVisible(); });
 }
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #include "app/EqPreset.h"
 
+#include "engine/KsCdPlayer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -133,6 +135,21 @@ std::vector<std::string> EqPresetNames(const std::string& folder)
             names.push_back(it->path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void ApplyStartEqualizer(TKsCdPlayer& player, bool customFQ, float defaultQ, const std::string& defaultFile)
+{
+    std::error_code error;
+    const bool saved = std::filesystem::exists(defaultFile, error);
+    const TEqPreset p = saved ? LoadEqPreset(defaultFile, customFQ, defaultQ) : FlatEqPreset(defaultQ);
+    if (saved) {
+        player.SetEqLevel(EqStepsToFactor(p.Level));
+        player.SetEqBalance(p.Balance);
+    }
+    for (int i = 0; i < kEqBands; ++i) {
+        const auto b = static_cast<std::size_t>(i);
+        player.SetEqParams(i, EqStepsToFactor(p.Gain[b]), p.Q[b], p.Freq[b]);
+    }
 }
 
 } // namespace vantrel

@@ -10,6 +10,8 @@
 
 namespace vantrel {
 
+class TKsCdPlayer;
+
 inline constexpr int kEqBands = 15;
 // Band centres as stored, and their labels.
 extern const std::array<float, kEqBands> kEqDefaultFreqs;
@@ -54,5 +56,9 @@ bool ValidEqPresetName(const std::string& name);
 std::string EqPresetFile(const std::string& folder, const std::string& name);
 // The names (file names without ".equ") of the presets in folder, sorted.
 std::vector<std::string> EqPresetNames(const std::string& folder);
+
+// Hands the player the equalizer it starts with, as the equalizer window would: every band
+// flat at the default centre and defaultQ, then the default preset file when it exists.
+void ApplyStartEqualizer(TKsCdPlayer& player, bool customFQ, float defaultQ, const std::string& defaultFile);
 
 } // namespace vantrel

@@ -601,7 +601,7 @@ void TQvpMainFrm::SaveSettings()
         windows_->TakePlaces(settings_);
         windows_->TakeShown(settings_);
         windows_->CdgForm->TakeSettings(settings_);
-        windows_->EqForm->SaveDefaultPreset();
+        if (windows_->EqForm.IfMade()) windows_->EqForm->SaveDefaultPreset();
     }
     TKsFastIniWriter writer(paths_.mainIni);
     WriteMainSettings(writer, settings_);

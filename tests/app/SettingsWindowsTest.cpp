@@ -120,6 +120,10 @@ TEST_F(SettingsWindows, TheDefaultPresetIsLoadedAtStartAndWrittenAtTheEnd)
 {
     dir.Write("conf/Default.equ", "[Equalizer]\r\nLevel=4\r\nBalance=-20\r\nGain14=-12\r\nGain2=NaN\r\n");
     Start();
+    // The player starts with the preset before the window is ever opened.
+    EXPECT_EQ(windows->EqForm.IfMade(), nullptr);
+    EXPECT_EQ(Player().GetEqBalance(), -20);
+    EXPECT_FLOAT_EQ(Player().GetEqLevel(), EqStepsToFactor(4));
     TEqForm& eq = *windows->EqForm;
     EXPECT_EQ(Child<QSlider>(eq, "LevelBar")->value(), 34);
     EXPECT_EQ(Player().GetEqBalance(), -20);
