@@ -168,7 +168,8 @@ TLyricsDisplayer::TLyricsDisplayer(TKsCdPlayer& player)
     connect(optionAction_, &QAction::triggered, this, &TLyricsDisplayer::OptionsRequested);
     connect(tagAction_, &QAction::triggered, this, &TLyricsDisplayer::ToggleTagPanel);
     connect(scrollAction_, &QAction::triggered, this, &TLyricsDisplayer::ToggleAutoScroll);
-    ApplyTagFonts();
+    // The fonts come with the settings (Follow): measuring the built-in ones first would
+    // only load fonts the window never shows.
     Relayout();
 }
 
