@@ -178,8 +178,7 @@ void TQvpMainFrm::SeekTo(std::int32_t hundredths)
     if (!player_->IsPlaying())
         return;
     // In a play of joined rows the position is within the row playing.
-    const bool joined = player_->GetCurrentTrack() == joined_.get();
-    player_->Seek(hundredths + (joined ? partStartMs_ / 10 : 0));
+    player_->Seek(hundredths + (InJoinedPlay() ? partStartMs_ / 10 : 0));
 }
 
 TQvpMainFrm::~TQvpMainFrm()
@@ -601,7 +600,8 @@ void TQvpMainFrm::SaveSettings()
         windows_->TakePlaces(settings_);
         windows_->TakeShown(settings_);
         windows_->CdgForm->TakeSettings(settings_);
-        if (windows_->EqForm.IfMade()) windows_->EqForm->SaveDefaultPreset();
+        if (const TEqForm* eq = windows_->EqForm.IfMade())
+            eq->SaveDefaultPreset(); // a window never made changed nothing
     }
     TKsFastIniWriter writer(paths_.mainIni);
     WriteMainSettings(writer, settings_);

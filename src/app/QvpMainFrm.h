@@ -142,6 +142,8 @@ private:
     void PlayEnd();
     void PlayError();
     void TimeCount(std::int32_t milliseconds);
+    // Whether the player's track is a play of rows joined on the disc.
+    bool InJoinedPlay() const;
     // The panel's lines, time and seek bar for a track that starts.
     void ShowTrack(TTrackInfo& track);
     // Makes the row whose part of a joined play is playing the current one.

@@ -194,7 +194,7 @@ void TQvpMainFrm::PlayEnd()
         if (TDriveExtras* extras = ExtrasOf(track->DriveLetter))
             extras->LastStopTick = NowTick();
     playing_ = false;
-    if (player_->GetCurrentTrack() && player_->GetCurrentTrack() == joined_.get())
+    if (InJoinedPlay())
         FollowJoinedPart(std::numeric_limits<std::int32_t>::max()); // every row started before the end
     emit PlayDisplayCleared();
     if (!joinedRows_.empty())
@@ -310,7 +310,7 @@ void TQvpMainFrm::TimeCount(std::int32_t milliseconds)
     TTrackInfo* track = player_->GetCurrentTrack();
     if (!playing_ || milliseconds < 0 || !track)
         return;
-    if (track == joined_.get())
+    if (InJoinedPlay())
         FollowJoinedPart(milliseconds);
     const std::int32_t inTrack = std::max(milliseconds - partStartMs_, 0);
     emit PlayTimeChanged(inTrack / 10);
@@ -366,10 +366,15 @@ void TQvpMainFrm::FollowJoinedPart(std::int32_t milliseconds)
     }
 }
 
+bool TQvpMainFrm::InJoinedPlay() const
+{
+    return joined_ && player_->GetCurrentTrack() == joined_.get();
+}
+
 TTrackInfo* TQvpMainFrm::PlayingTrack() const
 {
     TTrackInfo* track = player_->GetCurrentTrack();
-    if (!track || track != joined_.get() || !windows_)
+    if (!InJoinedPlay() || !windows_)
         return track;
     TTrackInfo* row = windows_->PlayListForm->Row(currentRow_);
     return row ? row : track;
@@ -378,7 +383,7 @@ TTrackInfo* TQvpMainFrm::PlayingTrack() const
 std::int32_t TQvpMainFrm::PlayingTime() const
 {
     const std::int32_t time = player_->GetTime();
-    return player_->GetCurrentTrack() == joined_.get() ? std::max(time - partStartMs_, 0) : time;
+    return InJoinedPlay() ? std::max(time - partStartMs_, 0) : time;
 }
 
 bool TQvpMainFrm::AutoPlayDrive(const std::string& drive)
