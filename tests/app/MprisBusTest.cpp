@@ -133,6 +133,13 @@ protected:
                "track length=00:05:00 title=\"Short Bridge\" performer=\"The Testers\"\n";
     }
 
+    // Whether the row's track has started within a few seconds. A Next or Previous that
+    // arrives while the drive is still starting a track is ignored, as from the window.
+    bool StartedRow(int index)
+    {
+        return SpinUntil([&] { return Player().GetCurrentTrack() == Row(index) && !Player().IsBusy(); }, 5s);
+    }
+
     // The windows with the disc loaded, in list order, and the service on the bus. The drive
     // plays analog (in real time), or digital into WAV files (as fast as it can).
     void StartWithService(bool intoFiles = false)
@@ -170,8 +177,10 @@ TEST_F(MprisBus, PlayerctlListsThePlayerAndItsCommandsMoveThePlayer)
     EXPECT_EQ(Player().GetCurrentTrack(), Row(0));
     EXPECT_EQ(Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
 
+    ASSERT_TRUE(StartedRow(0));
     Playerctl({QStringLiteral("next")});
     EXPECT_EQ(Player().GetCurrentTrack(), Row(1));
+    ASSERT_TRUE(StartedRow(1));
     Playerctl({QStringLiteral("previous")});
     EXPECT_EQ(Player().GetCurrentTrack(), Row(0));
     EXPECT_TRUE(Player().IsPlaying());
@@ -216,9 +225,11 @@ TEST_F(MprisBus, AlbumArtistAndTitleOfTheRowReachTheMetadata)
     row->AlbumTitle = "Night Drive";
     row->Artist = "The Testers";
     Playerctl({QStringLiteral("play")});
+    ASSERT_TRUE(StartedRow(0));
     Playerctl({QStringLiteral("next")});
+    ASSERT_TRUE(StartedRow(1));
     Playerctl({QStringLiteral("next")});
-    ASSERT_EQ(Player().GetCurrentTrack(), row);
+    ASSERT_TRUE(StartedRow(2));
     const QString format = QStringLiteral("{{xesam:title}}|{{xesam:album}}|{{xesam:artist}}|{{xesam:trackNumber}}");
     EXPECT_EQ(Playerctl({QStringLiteral("metadata"), QStringLiteral("--format"), format}),
               QStringLiteral("最後の道|Night Drive|The Testers|3"));
