@@ -227,22 +227,7 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
     bar_->setObjectName(QStringLiteral("ToolBar"));
     bar_->setIconSize(QSize(16, 16));
     layout->addWidget(bar_);
-    view_ = new QTableView(this);
-    view_->setObjectName(QStringLiteral("TrackList"));
-    view_->setModel(&model_);
-    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setShowGrid(false);
-    view_->setWordWrap(false);
-    view_->setTextElideMode(Qt::ElideRight);
-    view_->verticalHeader()->hide();
-    view_->horizontalHeader()->setObjectName(QStringLiteral("ListHdr"));
-    view_->horizontalHeader()->setSectionsClickable(true);
-    view_->horizontalHeader()->setHighlightSections(false);
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    view_->viewport()->installEventFilter(this);
-    layout->addWidget(view_);
+    layout_ = layout;
 
     const std::pair<const char*, const char*> kListActions[] = {
         {"CheckAll", "HintChk"}, {"UncheckAll", "HintUnchk"}, {"Duplicate", nullptr},
@@ -265,24 +250,13 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
     connect(action("Duplicate"), &QAction::triggered, this, &TPlayListForm::DuplicateSelected);
     connect(action("Shuffle"), &QAction::triggered, this, &TPlayListForm::Shuffle);
     connect(action("Position"), &QAction::triggered, this, &TPlayListForm::AdjustPosition);
-    positionDlg_ = std::make_unique<TPositionDlg>();
     connect(action("Font"), &QAction::triggered, this, [this] {
         bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, view_->font(), this);
+        const QFont font = QFontDialog::getFont(&ok, View().font(), this);
         if (ok) {
             view_->setFont(font);
             view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
         }
-    });
-    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowListMenu(at); });
-    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPlayListForm::SortByColumn);
-    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (!index.isValid())
-            return;
-        if (index.column() == 3)
-            AdjustPosition();
-        else
-            PlaySelected();
     });
 
     driveMenu_ = new QMenu(this);
@@ -316,6 +290,51 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
 
 TPlayListForm::~TPlayListForm() = default;
 
+// The table is made when the window is first shown (or asked for): laying out its header
+// loads fonts, which would only slow the program's start while the window stays hidden.
+QTableView& TPlayListForm::View()
+{
+    if (view_)
+        return *view_;
+    view_ = new QTableView(this);
+    view_->setObjectName(QStringLiteral("TrackList"));
+    view_->setModel(&model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideRight);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setObjectName(QStringLiteral("ListHdr"));
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->viewport()->installEventFilter(this);
+    layout_->addWidget(view_);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowListMenu(at); });
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPlayListForm::SortByColumn);
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        if (index.column() == 3)
+            AdjustPosition();
+        else
+            PlaySelected();
+    });
+    ApplyFontAndWidths();
+    Select(pendingSelection_.isValid() ? pendingSelection_.row() : -1);
+    pendingSelection_ = QPersistentModelIndex();
+    return *view_;
+}
+
+void TPlayListForm::setVisible(bool visible)
+{
+    if (visible)
+        View();
+    TToolWindow::setVisible(visible);
+}
+
 void TPlayListForm::UseSettings(TMainSettings& settings, std::string settingsDir)
 {
     settings_ = &settings;
@@ -326,6 +345,9 @@ void TPlayListForm::UseSettings(TMainSettings& settings, std::string settingsDir
 void TPlayListForm::ApplyLanguage(const TLanguageTexts& texts)
 {
     TToolWindow::ApplyLanguage(texts);
+    texts_ = &texts;
+    if (positionDlg_)
+        positionDlg_->ApplyLanguage(texts);
     // The list keeps its own font; the rest of the window takes the language's.
     setFont(ToQFont(texts.Font()));
     ApplyFontAndWidths();
@@ -333,7 +355,7 @@ void TPlayListForm::ApplyLanguage(const TLanguageTexts& texts)
 
 void TPlayListForm::ApplyFontAndWidths()
 {
-    if (!settings_)
+    if (!settings_ || !view_)
         return;
     const TFontSetting& f = settings_->ListFont;
     QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
@@ -345,14 +367,20 @@ void TPlayListForm::ApplyFontAndWidths()
     const std::int64_t widths[] = {settings_->ColTitle, settings_->ColArtist, settings_->ColAlbum,
                                    settings_->ColTime,  settings_->ColDrive,  settings_->ColTrackNo};
     for (int i = 0; i < TTrackListModel::kColumns; ++i)
-        view_->setColumnWidth(i, static_cast<int>(std::clamp<std::int64_t>(widths[i], 10, 2000)));
+        view_->setColumnWidth(i, ColumnWidth(widths[i]));
+}
+
+int TPlayListForm::ColumnWidth(std::int64_t setting)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(setting, 10, 2000));
 }
 
 void TPlayListForm::TakeColumns(TMainSettings& s) const
 {
     std::int64_t* widths[] = {&s.ColTitle, &s.ColArtist, &s.ColAlbum, &s.ColTime, &s.ColDrive, &s.ColTrackNo};
+    // A table never made shows the widths it was given.
     for (int i = 0; i < TTrackListModel::kColumns; ++i)
-        *widths[i] = view_->columnWidth(i);
+        *widths[i] = view_ ? view_->columnWidth(i) : ColumnWidth(*widths[i]);
 }
 
 void TPlayListForm::BuildDriveButtons()
@@ -585,13 +613,18 @@ std::string TPlayListForm::SelectedDrivesText() const
 
 int TPlayListForm::Selected() const
 {
+    if (!view_)
+        return pendingSelection_.isValid() ? pendingSelection_.row() : -1;
     const QModelIndexList rows = view_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
 void TPlayListForm::Select(int row)
 {
-    if (row < 0 || row >= RowCount())
+    const bool none = row < 0 || row >= RowCount();
+    if (!view_)
+        pendingSelection_ = none ? QPersistentModelIndex() : QPersistentModelIndex(model_.index(row, 0));
+    else if (none)
         view_->clearSelection();
     else
         view_->selectRow(row);
@@ -608,7 +641,7 @@ void TPlayListForm::UnCheckAll()
 {
     model_.SetAllChecked(false);
     emit CurrentRowCleared();
-    view_->clearSelection();
+    Select(-1);
 }
 
 void TPlayListForm::DuplicateSelected()
@@ -643,11 +676,24 @@ void TPlayListForm::AdjustPosition()
     TTrackInfo* row = Row(Selected());
     if (!row || row == player_.GetCurrentTrack())
         return;
-    positionDlg_->Open(*row);
+    PositionDlg().Open(*row);
     connect(positionDlg_.get(), &QDialog::finished, this, [this] {
+        if (!view_)
+            return;
         view_->viewport()->update();
         view_->setFocus();
     }, Qt::SingleShotConnection);
+}
+
+// Made on first use, in the language of that moment.
+TPositionDlg& TPlayListForm::PositionDlg()
+{
+    if (!positionDlg_) {
+        positionDlg_ = std::make_unique<TPositionDlg>();
+        if (texts_)
+            positionDlg_->ApplyLanguage(*texts_);
+    }
+    return *positionDlg_;
 }
 
 TPositionDlg::TPositionDlg() : TSettingsDialog("PositionDlg", "PositionDlg", "Title")
@@ -808,7 +854,7 @@ bool TPlayListForm::DragTo(int row)
 
 bool TPlayListForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != view_->viewport())
+    if (!view_ || watched != view_->viewport())
         return TToolWindow::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

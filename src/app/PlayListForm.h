@@ -19,6 +19,7 @@
 class QLineEdit;
 class QMenu;
 class QTableView;
+class QVBoxLayout;
 class QToolBar;
 class QToolButton;
 
@@ -127,12 +128,13 @@ public:
     int IndexOf(const TTrackInfo* row) const { return model_.IndexOf(row); }
     int Selected() const;
     void Select(int row);
-    QTableView& View() const { return *view_; }
+    // The table of rows, made on first use.
+    QTableView& View();
     QToolButton* DriveButton(const std::string& drive) const;
 
     // Opens the track position dialog for the selected row, unless the player plays it.
     void AdjustPosition();
-    TPositionDlg& PositionDlg() { return *positionDlg_; }
+    TPositionDlg& PositionDlg();
 
     void CheckAll();
     void UnCheckAll();
@@ -141,6 +143,7 @@ public:
     void SortByColumn(int column);
     // The column widths back into the settings.
     void TakeColumns(TMainSettings& settings) const;
+    void setVisible(bool visible) override;
 
 signals:
     // A drive was loaded or unloaded (the main window ticks its drive menu).
@@ -159,6 +162,8 @@ private:
     void ShowListMenu(const QPoint& at);
     void PlaySelected();
     void ApplyFontAndWidths();
+    // A column width from the settings, within what the table allows.
+    static int ColumnWidth(std::int64_t setting);
     bool DragTo(int row);
 
     TKsCdPlayer& player_;
@@ -166,6 +171,9 @@ private:
     std::string settingsDir_;
     TTrackListModel model_;
     QTableView* view_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    // The selected row while the table is not made yet; it follows rows removed before it.
+    QPersistentModelIndex pendingSelection_;
     QToolBar* bar_ = nullptr;
     QMenu* driveMenu_ = nullptr;
     QMenu* listMenu_ = nullptr;
@@ -176,6 +184,7 @@ private:
     int dragRow_ = -1;
     std::mt19937 random_;
     std::unique_ptr<TPositionDlg> positionDlg_;
+    const TLanguageTexts* texts_ = nullptr; // the language last applied
 };
 
 } // namespace vantrel

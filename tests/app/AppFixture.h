@@ -23,6 +23,7 @@
 
 #include "DriveSession.h"
 #include "app/AppWindows.h"
+#include "app/PlayListForm.h"
 #include "app/QvpMainFrm.h"
 #include "common/TempDir.h"
 #include "vdrive/DiscMaker.h"
@@ -135,6 +136,9 @@ protected:
         const auto widgets = windows->All();
         for (QWidget* w : widgets)
             all.emplace_back(w, dynamic_cast<ILangWindow*>(w));
+        // The track list's own dialog.
+        TPositionDlg& position = windows->PlayListForm->PositionDlg();
+        all.emplace_back(&position, &position);
         return all;
     }
 
