@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantrel {
 
@@ -230,14 +231,33 @@ void TDisplayPanel::PaintTimeBox(QPainter& painter) const
                                  kTimeArea.size() * background_->devicePixelRatio()));
     else
         painter.fillRect(kTimeArea, background_color_);
-    // "mm:ss/mm:ss" is wider than the box in the time font: the font shrinks until the
-    // whole text fits, so no digit is ever cut off.
-    QFont font = timeFont_;
-    while (QFontMetricsF(font).horizontalAdvance(timeText_) > kTimeArea.width() - 2 && font.pointSizeF() > 5)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    painter.setFont(font);
+    painter.setFont(TimeFontFor(timeText_));
     painter.setPen(enable_);
     painter.drawText(kTimeArea, Qt::AlignCenter | kOneLine, timeText_);
+}
+
+// "mm:ss/mm:ss" is wider than the box in the time font: the font shrinks in half points
+// until the whole text fits, so no digit is ever cut off. Widths grow almost in proportion
+// to the size, so the size tried first is the one the time font's width points to; each
+// size measured loads a font of its own, which costs far more than the measuring.
+QFont TDisplayPanel::TimeFontFor(const QString& text) const
+{
+    if (fittedFont_ && fittedText_ == text)
+        return *fittedFont_;
+    const qreal room = kTimeArea.width() - 2;
+    QFont font = timeFont_;
+    const qreal largest = timeFont_.pointSizeF();
+    const qreal smallest = std::min(largest, 5.0);
+    const qreal full = QFontMetricsF(font).horizontalAdvance(text);
+    if (full > room) {
+        font.setPointSizeF(std::clamp(std::floor(2 * largest * room / full) / 2, smallest, largest - 0.5));
+        // Hinting can leave the estimate a step too wide.
+        while (font.pointSizeF() > smallest && QFontMetricsF(font).horizontalAdvance(text) > room)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    fittedText_ = text;
+    fittedFont_ = font;
+    return font;
 }
 
 QImage TDisplayPanel::Snapshot() const

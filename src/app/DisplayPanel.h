@@ -47,6 +47,9 @@ public:
     bool HasPicture() const { return hasPicture_; }
     const QString& TimeText() const { return timeText_; }
     const QString& Line(int n) const { return lines_[n]; }
+    // The font the time box draws the text in: the time font, or where the text is wider
+    // than the box, a size below it in half points (down to 5 points) at which it fits.
+    QFont TimeFontFor(const QString& text) const;
     // The panel as drawn, in panel pixels (time box included).
     QImage Snapshot() const;
 
@@ -83,6 +86,9 @@ private:
     int emphasis_ = 0;
     std::array<QString, 3> lines_;
     QString timeText_ = QStringLiteral("00:00");
+    // The last text TimeFontFor fitted, and its font.
+    mutable QString fittedText_;
+    mutable std::optional<QFont> fittedFont_;
 };
 
 } // namespace vantrel

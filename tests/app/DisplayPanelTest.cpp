@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/TempDir.h"
 
 namespace vantrel {
@@ -118,6 +120,31 @@ TEST_F(DisplayPanelTest, ClicksOnTheBoxes)
     QSignalSpy order(&panel, &TDisplayPanel::PlayOrderClicked);
     QTest::mouseClick(&panel, Qt::RightButton, {}, QPoint(150, 60));
     EXPECT_EQ(order.count(), 0) << "only the left button counts";
+}
+
+TEST_F(DisplayPanelTest, TheTimeTextShrinksOnlyAsFarAsItMustToFitItsBox)
+{
+    const qreal room = 74; // the box's width less a pixel on each side
+    const qreal largest = PanelPointSize(11, panel.logicalDpiY());
+    const auto width = [](const QString& text, QFont font, qreal size) {
+        font.setPointSizeF(size);
+        return QFontMetricsF(font).horizontalAdvance(text);
+    };
+    for (const char* text : {"0:00", "00:00/00:00", "99:59/99:59", "119:59/119:59"}) {
+        const QString t = QString::fromLatin1(text);
+        const QFont font = panel.TimeFontFor(t);
+        const qreal size = font.pointSizeF();
+        EXPECT_LE(width(t, font, size), room) << text;
+        EXPECT_LE(size, largest) << text;
+        if (width(t, font, largest) <= room)
+            EXPECT_EQ(size, largest) << text << " fits without shrinking";
+        else
+            EXPECT_GT(width(t, font, size + 1), room) << text << " is no more than a point smaller than it must be";
+        EXPECT_EQ(std::fmod(size * 2, 1.0), 0.0) << text << " in half points";
+    }
+    const QString endless = QStringLiteral("00:00/00:00/00:00/00:00/00:00/00:00");
+    EXPECT_EQ(panel.TimeFontFor(endless).pointSizeF(), 5.0) << "never below five points";
+    EXPECT_EQ(panel.TimeFontFor(QStringLiteral("0:00")).pointSizeF(), largest) << "a text fitted before is fitted anew";
 }
 
 TEST(DisplayPanelFonts, SizesKeepTheirPixelHeightOnLargeFontScreens)
