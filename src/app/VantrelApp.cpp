@@ -14,11 +14,13 @@
 #include "DriveSession.h"
 #include "platform/UdevDiscMonitor.h"
 #include "app/AppPaths.h"
+#include "app/AppStyle.h"
 #include "app/AppWindows.h"
 #include "app/MprisAdaptor.h"
 #include "app/PlayListForm.h"
 #include "app/QvpMainFrm.h"
 #include "app/StartupArgs.h"
+#include "platform/FontConfigWarmUp.h"
 #include "platform/SingleInstance.h"
 
 namespace vantrel {
@@ -110,10 +112,13 @@ int RunVantrel(int argc, char** argv)
     if (!instance.Acquired() && !early.multiInstance)
         return 1;
 
+    // Fontconfig's set-up runs beside the application's and the windows' construction.
+    platform::FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel CD Player"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setStyle(new TAppStyle); // the application owns its style
 
     cli::DriveSession session;
     std::string error;

@@ -1,3 +1,4 @@
+#include "platform/FontConfigWarmUp.h"
 #include "platform/SharedLibrary.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,14 @@ TEST(SharedLibrary, ATableIsLoadedOnceAndSaysWhyWhenItCannotBe)
     EXPECT_FALSE(absent.loaded);
     EXPECT_EQ(absent.anything, nullptr);
     EXPECT_NE(absent.error.find("libvantrel-no-such-library.so.9"), std::string::npos) << absent.error;
+}
+
+// The warm-up finds the fontconfig the toolkit uses and loads its configuration.
+TEST(FontConfigWarmUp, FindsFontconfigAndLoadsItsConfiguration)
+{
+    FontConfigWarmUp warmUp;
+    EXPECT_TRUE(warmUp.Done());
+    EXPECT_TRUE(warmUp.Done()) << "asked again, it answers without a thread to wait for";
 }
 
 } // namespace
