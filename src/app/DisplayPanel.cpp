@@ -99,15 +99,15 @@ void TDisplayPanel::RedrawPanel()
 void TDisplayPanel::DrawPanelBackground(const QString& path)
 {
     EnsureSurfaces();
-    const qreal ratio = panel_.devicePixelRatio();
-    if (!background_) {
-        background_.emplace(QSize(kWidth, kHeight) * ratio, QImage::Format_RGB32);
-        background_->setDevicePixelRatio(ratio);
-    }
-    background_->fill(background_color_);
+    // Without a picture the background is the one colour, which Restore fills in itself.
+    background_.reset();
     hasPicture_ = false;
     QImage picture;
     if (!path.isEmpty() && picture.load(path)) {
+        const qreal ratio = panel_.devicePixelRatio();
+        background_.emplace(QSize(kWidth, kHeight) * ratio, QImage::Format_RGB32);
+        background_->setDevicePixelRatio(ratio);
+        background_->fill(background_color_);
         // The picture's top-left part, pixel for pixel in panel pixels.
         QPainter p(&*background_);
         const QRect part(0, 0, std::min(picture.width(), kWidth), std::min(picture.height(), kHeight));
@@ -115,7 +115,7 @@ void TDisplayPanel::DrawPanelBackground(const QString& path)
         hasPicture_ = true;
     }
     panel_.fill(background_color_);
-    {
+    if (background_) {
         QPainter p(&panel_);
         p.drawImage(QPoint(0, 0), *background_);
     }

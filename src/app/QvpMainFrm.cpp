@@ -539,6 +539,11 @@ void TQvpMainFrm::ChangeLanguage(const std::string& path)
 {
     settings_.LangPath = path;
     texts_.LoadLanguageFile(path);
+    ApplyLanguageEverywhere();
+}
+
+void TQvpMainFrm::ApplyLanguageEverywhere()
+{
     ApplyLanguage(texts_);
     if (windows_)
         for (ILangWindow* window : windows_->InLanguageOrder())
@@ -550,7 +555,7 @@ void TQvpMainFrm::DeferredStartup()
     if (startupDone_)
         return;
     startupDone_ = true;
-    ChangeLanguage(settings_.LangPath);
+    ApplyLanguageEverywhere(); // the file the settings name was read with them
     windows_->Place(settings_);
     windows_->Show(settings_);
     if (!args_.trackFile.empty()) {

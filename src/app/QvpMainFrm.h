@@ -55,6 +55,8 @@ public:
     const TLangBindings& LanguageBindings() const override { return bindings_; }
     // Loads the language file (empty: the built-in English) and applies it to every window.
     void ChangeLanguage(const std::string& path);
+    // The loaded language's texts into this window and every other one made.
+    void ApplyLanguageEverywhere();
 
     // Runs once, at the first idle moment after every window exists.
     void DeferredStartup();

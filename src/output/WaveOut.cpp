@@ -1,10 +1,13 @@
 #include "output/WaveOut.h"
 
+#include "output/AlsaApi.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -27,18 +30,23 @@ constexpr auto kPlayOutLimit = std::chrono::milliseconds(kAlsaBufferUs / 1000) +
 
 // ALSA prints its own complaints to standard error; ours carry the device name instead.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-void SilenceAlsaOnce()
+
+// The library, loaded and silenced on first use; null when it cannot be loaded.
+const TAlsaApi* QuietAlsaLibrary()
 {
-    static const bool silenced = [] {
-        snd_lib_error_set_handler(QuietAlsa);
-        return true;
+    static const TAlsaApi* library = [] {
+        const TAlsaApi& alsa = Alsa();
+        if (!alsa.loaded)
+            return static_cast<const TAlsaApi*>(nullptr);
+        alsa.snd_lib_error_set_handler(QuietAlsa);
+        return &alsa;
     }();
-    (void)silenced;
+    return library;
 }
 
 std::string Hint(void* hint, const char* id)
 {
-    char* value = snd_device_name_get_hint(hint, id);
+    char* value = Alsa().snd_device_name_get_hint(hint, id);
     std::string text = value ? value : "";
     std::free(value);
     return text;
@@ -63,7 +71,6 @@ bool TWaveOut::TakesPassThrough(const std::string& pcm)
 
 TWaveOut::TWaveOut()
 {
-    SilenceAlsaOnce();
     name_ = "TWaveOut";
     format_ = MakePcmFormat(2, 16, 44100);
     Recompute();
@@ -118,7 +125,7 @@ int TWaveOut::GetNumDevs()
     devices_.clear();
     devices_.push_back({"default", "default"});
     void** hints = nullptr;
-    if (snd_device_name_hint(-1, "pcm", &hints) == 0) {
+    if (QuietAlsaLibrary() && Alsa().snd_device_name_hint(-1, "pcm", &hints) == 0) {
         for (void** h = hints; *h; ++h) {
             const std::string name = Hint(*h, "NAME");
             const std::string io = Hint(*h, "IOID");
@@ -128,7 +135,7 @@ int TWaveOut::GetNumDevs()
             std::replace(description.begin(), description.end(), '\n', ' ');
             devices_.push_back({description.empty() ? name : description, name});
         }
-        snd_device_name_free_hint(hints);
+        Alsa().snd_device_name_free_hint(hints);
     }
     return static_cast<int>(devices_.size());
 }
@@ -193,32 +200,44 @@ bool TWaveOut::Open()
         lastError_ = "sound device '" + pcm_ + "' cannot take AC-3/DTS pass-through (use an iec958 or hdmi device)";
         return false;
     }
-    int error = snd_pcm_open(&handle_, pcm_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (!QuietAlsaLibrary()) {
+        lastError_ = "cannot open sound device '" + pcm_ + "': " + Alsa().error;
+        return false;
+    }
+    const TAlsaApi& alsa = Alsa();
+    int error = alsa.snd_pcm_open(&handle_, pcm_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         handle_ = nullptr;
-        lastError_ = "cannot open sound device '" + pcm_ + "': " + snd_strerror(error);
+        lastError_ = "cannot open sound device '" + pcm_ + "': " + alsa.snd_strerror(error);
         return false;
     }
     snd_pcm_hw_params_t* params = nullptr;
-    snd_pcm_hw_params_alloca(&params);
-    unsigned rate = format_.samplesPerSec, bufferUs = kAlsaBufferUs, periodUs = kAlsaPeriodUs;
-    int dir = 0;
-    if ((error = snd_pcm_hw_params_any(handle_, params)) < 0 ||
-        (error = snd_pcm_hw_params_set_access(handle_, params, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
-        (error = snd_pcm_hw_params_set_format(handle_, params, alsaFormat)) < 0 ||
-        (error = snd_pcm_hw_params_set_channels(handle_, params, format_.channels)) < 0 ||
-        (error = snd_pcm_hw_params_set_rate(handle_, params, rate, 0)) < 0 ||
-        (error = snd_pcm_hw_params_set_buffer_time_near(handle_, params, &bufferUs, &dir)) < 0 ||
-        (error = snd_pcm_hw_params_set_period_time_near(handle_, params, &periodUs, &dir)) < 0 ||
-        (error = snd_pcm_hw_params(handle_, params)) < 0) {
-        lastError_ = "sound device '" + pcm_ + "' refuses the format: " + snd_strerror(error);
-        snd_pcm_close(handle_);
+    if (alsa.snd_pcm_hw_params_malloc(&params) < 0) {
+        lastError_ = "sound device '" + pcm_ + "': out of memory";
+        alsa.snd_pcm_close(handle_);
         handle_ = nullptr;
         return false;
     }
-    snd_pcm_hw_params_get_format(params, &opened_.format);
-    snd_pcm_hw_params_get_channels(params, &opened_.channels);
-    snd_pcm_hw_params_get_rate(params, &opened_.rate, &dir);
+    const std::unique_ptr<snd_pcm_hw_params_t, decltype(alsa.snd_pcm_hw_params_free)> ownParams(
+        params, alsa.snd_pcm_hw_params_free);
+    unsigned rate = format_.samplesPerSec, bufferUs = kAlsaBufferUs, periodUs = kAlsaPeriodUs;
+    int dir = 0;
+    if ((error = alsa.snd_pcm_hw_params_any(handle_, params)) < 0 ||
+        (error = alsa.snd_pcm_hw_params_set_access(handle_, params, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
+        (error = alsa.snd_pcm_hw_params_set_format(handle_, params, alsaFormat)) < 0 ||
+        (error = alsa.snd_pcm_hw_params_set_channels(handle_, params, format_.channels)) < 0 ||
+        (error = alsa.snd_pcm_hw_params_set_rate(handle_, params, rate, 0)) < 0 ||
+        (error = alsa.snd_pcm_hw_params_set_buffer_time_near(handle_, params, &bufferUs, &dir)) < 0 ||
+        (error = alsa.snd_pcm_hw_params_set_period_time_near(handle_, params, &periodUs, &dir)) < 0 ||
+        (error = alsa.snd_pcm_hw_params(handle_, params)) < 0) {
+        lastError_ = "sound device '" + pcm_ + "' refuses the format: " + alsa.snd_strerror(error);
+        alsa.snd_pcm_close(handle_);
+        handle_ = nullptr;
+        return false;
+    }
+    alsa.snd_pcm_hw_params_get_format(params, &opened_.format);
+    alsa.snd_pcm_hw_params_get_channels(params, &opened_.channels);
+    alsa.snd_pcm_hw_params_get_rate(params, &opened_.rate, &dir);
 
     device_ = std::make_shared<Device>(numBuffers_);
     device_->handle = handle_;
@@ -231,7 +250,7 @@ bool TWaveOut::Open()
     } catch (const std::system_error&) {
         lastError_ = "sound device '" + pcm_ + "': no thread to play it";
         device_.reset();
-        snd_pcm_close(handle_);
+        alsa.snd_pcm_close(handle_);
         handle_ = nullptr;
         return false;
     }
@@ -252,7 +271,7 @@ void TWaveOut::Device::Run()
     }
     if (playOut)
         PlayOut();
-    snd_pcm_close(handle);
+    Alsa().snd_pcm_close(handle);
     std::scoped_lock lock(mutex);
     ended = true;
     cv.notify_all();
@@ -264,7 +283,7 @@ void TWaveOut::Device::PlayOut()
     // than it lasts: a device that stops meanwhile is closed all the same.
     const auto limit = std::chrono::steady_clock::now() + kPlayOutLimit;
     snd_pcm_sframes_t delay = 0;
-    while (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING && snd_pcm_delay(handle, &delay) == 0 && delay > 0 &&
+    while (Alsa().snd_pcm_state(handle) == SND_PCM_STATE_RUNNING && Alsa().snd_pcm_delay(handle, &delay) == 0 && delay > 0 &&
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -291,17 +310,17 @@ void TWaveOut::Device::Loop()
         while (done < buffer.bytes && !paused && !failed && !stop) {
             lock.unlock();
             const std::size_t bytes = std::min(piece, buffer.bytes - done);
-            snd_pcm_sframes_t n = snd_pcm_writei(handle, buffer.data.data() + done, bytes / frameBytes);
+            snd_pcm_sframes_t n = Alsa().snd_pcm_writei(handle, buffer.data.data() + done, bytes / frameBytes);
             if (n == -EAGAIN) {  // full: wait for room, a slice at most
-                snd_pcm_wait(handle, kSliceMs);
+                Alsa().snd_pcm_wait(handle, kSliceMs);
                 n = 0;
             } else if (n < 0) {
-                n = snd_pcm_recover(handle, static_cast<int>(n), 1);  // an underrun after a pause
+                n = Alsa().snd_pcm_recover(handle, static_cast<int>(n), 1);  // an underrun after a pause
             }
             lock.lock();
             const auto now = std::chrono::steady_clock::now();
             if (n < 0) {
-                Fail(snd_strerror(static_cast<int>(n)));
+                Fail(Alsa().snd_strerror(static_cast<int>(n)));
             } else if (n > 0) {
                 done += static_cast<std::size_t>(n) * frameBytes;
                 lastTaken = now;
@@ -334,16 +353,16 @@ void TWaveOut::Device::Carry(std::unique_lock<std::mutex>& lock)
     case Action::Hold:
         // Hold what the device still has where it can; otherwise it plays out and the next
         // write recovers from the underrun, so nothing is lost or repeated either way.
-        if (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING)
-            snd_pcm_pause(handle, 1);
+        if (Alsa().snd_pcm_state(handle) == SND_PCM_STATE_RUNNING)
+            Alsa().snd_pcm_pause(handle, 1);
         break;
     case Action::Release:
-        if (snd_pcm_state(handle) == SND_PCM_STATE_PAUSED)
-            snd_pcm_pause(handle, 0);
+        if (Alsa().snd_pcm_state(handle) == SND_PCM_STATE_PAUSED)
+            Alsa().snd_pcm_pause(handle, 0);
         break;
     case Action::Drop:
-        snd_pcm_drop(handle);
-        snd_pcm_prepare(handle);
+        Alsa().snd_pcm_drop(handle);
+        Alsa().snd_pcm_prepare(handle);
         break;
     case Action::None:
         break;
