@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "DriveSession.h"
 #include "platform/UdevDiscMonitor.h"
@@ -120,6 +122,10 @@ int RunVantrel(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setStyle(new TAppStyle); // the application owns its style
 
+    // The session bus is reached on a thread of its own while the windows are built: its
+    // connection answers any thread, and the desktop media control below finds it made.
+    std::jthread busWarmUp([] { QDBusConnection::sessionBus(); });
+
     cli::DriveSession session;
     std::string error;
     if (!session.Open(args.image, args.driveOption, error)) {
@@ -150,6 +156,7 @@ int RunVantrel(int argc, char** argv)
             return std::string();
         });
     // Media keys and desktop players' controls, on the session bus when there is one.
+    busWarmUp.join();
     const std::unique_ptr<TMprisService> mpris = TMprisService::Create(mainForm, *windows.PlayListForm, instance.Acquired());
 
     SignalsToClose closeOnSignal(mainForm);
