@@ -6,6 +6,10 @@
 
 #include <QProxyStyle>
 
+#include <functional>
+
+class QPainter;
+
 namespace vantrel {
 
 class TAppStyle : public QProxyStyle {
@@ -17,6 +21,9 @@ public:
     QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 };
+
+// An icon of size by size pixels, transparent but for what draw paints on it (smoothed).
+QIcon DrawnIcon(int size, const std::function<void(QPainter&)>& draw);
 
 // A double arrow pointing right (or down, for a vertical bar), drawn in the colour given.
 QIcon ExtensionArrowIcon(bool vertical, const QColor& color);

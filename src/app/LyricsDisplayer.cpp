@@ -255,8 +255,22 @@ void TLyricsDisplayer::ApplyTagFonts()
     charset_ = text.Charset;
     textFont_ = ToQFont(text);
     tagFont_ = ToQFont(tag);
-    lineHeight_ = LineHeightOf(textFont_);
-    tagLineHeight_ = LineHeightOf(tagFont_);
+    // Measured when first needed: a window that stays hidden never loads its fonts.
+    lineHeight_ = tagLineHeight_ = 0;
+}
+
+int TLyricsDisplayer::LineHeight() const
+{
+    if (lineHeight_ == 0)
+        lineHeight_ = LineHeightOf(textFont_);
+    return lineHeight_;
+}
+
+int TLyricsDisplayer::TagLineHeight() const
+{
+    if (tagLineHeight_ == 0)
+        tagLineHeight_ = LineHeightOf(tagFont_);
+    return tagLineHeight_;
 }
 
 bool TLyricsDisplayer::AutoScrolling() const
@@ -272,14 +286,31 @@ bool TLyricsDisplayer::TagPanelShown() const
 void TLyricsDisplayer::Relayout()
 {
     tagPanel_->setFont(tagFont_);
-    tagPanel_->setFixedHeight(static_cast<int>(4.4 * tagLineHeight_) + 2);
     tagPanel_->setVisible(TagPanelShown());
-    tagPanel_->update();
     tagAction_->setChecked(TagPanelShown());
     scrollAction_->setChecked(settings_ && settings_->AutoScroll);
+    // The sizes, which measure the fonts, wait until the window is shown.
+    layoutPending_ = !isVisible();
+    if (!layoutPending_)
+        LayOutSizes();
+}
+
+void TLyricsDisplayer::LayOutSizes()
+{
+    tagPanel_->setFixedHeight(static_cast<int>(4.4 * TagLineHeight()) + 2);
+    tagPanel_->update();
     // 200 pixels wide; in height the text field's top and 30 pixels, or 149 without the panel.
     setMinimumSize(200, TagPanelShown() ? tagPanel_->height() + 30 : 149);
     field_->UpdateRange();
+}
+
+void TLyricsDisplayer::setVisible(bool visible)
+{
+    if (visible && layoutPending_) {
+        layoutPending_ = false;
+        LayOutSizes();
+    }
+    TToolWindow::setVisible(visible);
 }
 
 void TLyricsDisplayer::ToggleTagPanel(bool on)
@@ -307,7 +338,7 @@ int TLyricsDisplayer::TopOffset() const
     if (!AutoScrolling())
         return field_->verticalScrollBar()->value();
     const std::int64_t top =
-        static_cast<std::int64_t>(lineHeight_) * (highlight_.CurrentLine() + 2) - field_->viewport()->height() / 2;
+        static_cast<std::int64_t>(LineHeight()) * (highlight_.CurrentLine() + 2) - field_->viewport()->height() / 2;
     return static_cast<int>(std::clamp<std::int64_t>(top, 0, INT_MAX));
 }
 
@@ -336,7 +367,7 @@ QImage TLyricsDisplayer::RenderText(const QSize& size, qreal ratio, int top) con
     p.setFont(textFont_);
     const int width = static_cast<int>(size.width() / ratio) + 1;
     const int height = static_cast<int>(size.height() / ratio) + 1;
-    const std::int64_t h = lineHeight_;
+    const std::int64_t h = LineHeight();
     // Line i's band lies at (i + 1) * h of the whole text; only the bands in view are drawn.
     for (std::int64_t i = std::max<std::int64_t>(0, top / h - 1); i < count; ++i) {
         const std::int64_t y = (i + 1) * h - top;
@@ -364,7 +395,7 @@ QImage TLyricsDisplayer::RenderText(const QSize& size, qreal ratio, int top) con
 
 void TLyricsDisplayer::DoubleClickAt(int y)
 {
-    const std::int64_t line = (static_cast<std::int64_t>(y) + TopOffset()) / lineHeight_ - 1;
+    const std::int64_t line = (static_cast<std::int64_t>(y) + TopOffset()) / LineHeight() - 1;
     const auto time = text_.SeekTimeForLine(static_cast<std::int32_t>(std::clamp<std::int64_t>(line, -1, INT_MAX)));
     if (time)
         player_.Seek(*time);

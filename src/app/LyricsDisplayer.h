@@ -51,6 +51,7 @@ public:
     void TimeChanged(int hundredths);
     // The fonts and colours of the settings taken again (the options dialog changed them).
     void ApplyLook();
+    void setVisible(bool visible) override;
 
     // What the window shows.
     const TLyricsText& Lyrics() const { return text_; }
@@ -63,7 +64,7 @@ public:
     // The charset the texts are decoded with: the text font's, or the @charset's.
     int TextCharset() const { return charset_; }
     QFont TextFont() const { return textFont_; }
-    int LineHeight() const { return lineHeight_; }
+    int LineHeight() const;
     // The text field's scroll offset in pixels: the automatic one or the scroll bar's.
     int TopOffset() const;
     // A double click at y within the text field: seeks to the clicked line's time.
@@ -87,7 +88,9 @@ private:
     void TrackStarted(const TTrackInfo* row);
     void PlayStateChanged();
     void ApplyTagFonts();
+    int TagLineHeight() const;
     void Relayout();
+    void LayOutSizes();
     void ToggleTagPanel(bool on);
     void ToggleAutoScroll(bool on);
 
@@ -97,7 +100,8 @@ private:
     TLyricsHighlight highlight_;
     QFont textFont_, tagFont_;
     int charset_ = 1;
-    int lineHeight_ = 16, tagLineHeight_ = 16;
+    mutable int lineHeight_ = 0, tagLineHeight_ = 0; // 0 until measured
+    bool layoutPending_ = false; // sizes to lay out when the window is shown
     lyricsui::TTagPanel* tagPanel_ = nullptr;
     lyricsui::TTextField* field_ = nullptr;
     QMenu* menu_ = nullptr;

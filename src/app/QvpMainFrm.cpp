@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/AppStyle.h"
 #include "app/CdgDisplay.h"
 #include "app/DisplayPanel.h"
 #include "app/VolumePanel.h"
@@ -87,29 +88,25 @@ constexpr std::pair<const char*, Shape> kToolIcons[] = {
 
 QIcon ToolIcon(Shape shape, const QColor& color)
 {
-    constexpr int kSize = 32;
-    QPixmap pixmap(kSize, kSize);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    auto triangle = [&p](qreal x0, qreal x1) { p.drawPolygon(QPolygonF({{x0, 6}, {x1, 16}, {x0, 26}})); };
-    switch (shape) {
-    case Shape::Prev: p.drawRect(6, 6, 3, 20); triangle(26, 10); break;
-    case Shape::Play: triangle(8, 26); break;
-    case Shape::Pause: p.drawRect(8, 6, 6, 20); p.drawRect(18, 6, 6, 20); break;
-    case Shape::Stop: p.drawRect(7, 7, 18, 18); break;
-    case Shape::Next: triangle(6, 22); p.drawRect(23, 6, 3, 20); break;
-    case Shape::Eject: p.drawPolygon(QPolygonF({{6, 18}, {16, 6}, {26, 18}})); p.drawRect(6, 21, 20, 4); break;
-    case Shape::Hide: p.drawRect(6, 22, 20, 4); break;
-    case Shape::List: for (int y : {7, 14, 21}) p.drawRect(6, y, 20, 4); break;
-    case Shape::Equalizer: for (int i = 0; i < 5; ++i) p.drawRect(5 + 5 * i, 26 - 4 * (i % 3 + 2), 3, 4 * (i % 3 + 2)); break;
-    case Shape::Lyrics: p.drawRect(6, 7, 20, 3); p.drawRect(6, 14, 14, 3); p.drawRect(6, 21, 17, 3); break;
-    case Shape::Speed: triangle(5, 16); triangle(16, 27); break;
-    case Shape::Cdg: p.drawEllipse(QPointF(16, 16), 11, 11); p.setBrush(Qt::transparent); p.setPen(QPen(color.lighter(300), 3)); p.drawEllipse(QPointF(16, 16), 3, 3); break;
-    }
-    return QIcon(pixmap);
+    return DrawnIcon(32, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        auto triangle = [&p](qreal x0, qreal x1) { p.drawPolygon(QPolygonF({{x0, 6}, {x1, 16}, {x0, 26}})); };
+        switch (shape) {
+        case Shape::Prev: p.drawRect(6, 6, 3, 20); triangle(26, 10); break;
+        case Shape::Play: triangle(8, 26); break;
+        case Shape::Pause: p.drawRect(8, 6, 6, 20); p.drawRect(18, 6, 6, 20); break;
+        case Shape::Stop: p.drawRect(7, 7, 18, 18); break;
+        case Shape::Next: triangle(6, 22); p.drawRect(23, 6, 3, 20); break;
+        case Shape::Eject: p.drawPolygon(QPolygonF({{6, 18}, {16, 6}, {26, 18}})); p.drawRect(6, 21, 20, 4); break;
+        case Shape::Hide: p.drawRect(6, 22, 20, 4); break;
+        case Shape::List: for (int y : {7, 14, 21}) p.drawRect(6, y, 20, 4); break;
+        case Shape::Equalizer: for (int i = 0; i < 5; ++i) p.drawRect(5 + 5 * i, 26 - 4 * (i % 3 + 2), 3, 4 * (i % 3 + 2)); break;
+        case Shape::Lyrics: p.drawRect(6, 7, 20, 3); p.drawRect(6, 14, 14, 3); p.drawRect(6, 21, 17, 3); break;
+        case Shape::Speed: triangle(5, 16); triangle(16, 27); break;
+        case Shape::Cdg: p.drawEllipse(QPointF(16, 16), 11, 11); p.setBrush(Qt::transparent); p.setPen(QPen(color.lighter(300), 3)); p.drawEllipse(QPointF(16, 16), 3, 3); break;
+        }
+    });
 }
 
 TSystemColors DesktopColors()

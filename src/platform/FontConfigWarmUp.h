@@ -21,8 +21,9 @@ public:
     bool Done();
 
 private:
-    std::thread thread_;
+    // Before the thread, which is started in the constructor's initializer and writes it.
     bool done_ = false; // written by the thread, read after the join
+    std::thread thread_;
 };
 
 } // namespace vantrel::platform

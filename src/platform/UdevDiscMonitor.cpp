@@ -5,9 +5,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 
 #include "platform/DeviceBroadcast.h"
+#include "platform/SharedLibrary.h"
 
 namespace vantrel::platform {
 
@@ -26,17 +28,53 @@ int UdevDiscMonitor::Meaning(const std::string& action, const std::function<std:
     return 0;
 }
 
+namespace {
+
+// libudev, loaded when a monitor is first made: only machines with drives of their own
+// watch them, and loading it with every program start cost part of the start.
+#define VANTREL_UDEV_FUNCTIONS(X)                                                                           \
+    X(udev_device_get_action) X(udev_device_get_devnode) X(udev_device_get_property_value)                  \
+    X(udev_device_unref) X(udev_monitor_enable_receiving) X(udev_monitor_filter_add_match_subsystem_devtype) \
+    X(udev_monitor_get_fd) X(udev_monitor_new_from_netlink) X(udev_monitor_receive_device) X(udev_monitor_unref) \
+    X(udev_new) X(udev_unref)
+
+struct TUdevApi {
+#define VANTREL_UDEV_POINTER(name) decltype(&::name) name = nullptr;
+    VANTREL_UDEV_FUNCTIONS(VANTREL_UDEV_POINTER)
+#undef VANTREL_UDEV_POINTER
+    bool loaded = false;
+    std::string error;
+
+    static bool ResolveAll(TUdevApi& api, SharedLibrary& library)
+    {
+        bool all = true;
+#define VANTREL_UDEV_RESOLVE(name) all = all && library.Resolve(api.name, #name);
+        VANTREL_UDEV_FUNCTIONS(VANTREL_UDEV_RESOLVE)
+#undef VANTREL_UDEV_RESOLVE
+        return all;
+    }
+};
+
+const TUdevApi& Udev()
+{
+    return LoadedApi<TUdevApi>("libudev.so.1");
+}
+
+} // namespace
+
 class UdevDiscMonitor::Impl {
 public:
     explicit Impl(LetterOf letterOf) : letterOf_(std::move(letterOf))
     {
-        udev_ = udev_new();
+        if (!Udev().loaded)
+            return;
+        udev_ = Udev().udev_new();
         if (!udev_)
             return;
-        monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+        monitor_ = Udev().udev_monitor_new_from_netlink(udev_, "udev");
         stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (!monitor_ || stop_ < 0 || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "block", "disk") < 0 ||
-            udev_monitor_enable_receiving(monitor_) < 0)
+        if (!monitor_ || stop_ < 0 || Udev().udev_monitor_filter_add_match_subsystem_devtype(monitor_, "block", "disk") < 0 ||
+            Udev().udev_monitor_enable_receiving(monitor_) < 0)
             return;
         thread_ = std::thread([this] { Run(); });
     }
@@ -51,9 +89,9 @@ public:
         if (stop_ >= 0)
             ::close(stop_);
         if (monitor_)
-            udev_monitor_unref(monitor_);
+            Udev().udev_monitor_unref(monitor_);
         if (udev_)
-            udev_unref(udev_);
+            Udev().udev_unref(udev_);
     }
 
     bool Running() const { return thread_.joinable(); }
@@ -61,19 +99,19 @@ public:
 private:
     void Run()
     {
-        pollfd fds[2] = {{udev_monitor_get_fd(monitor_), POLLIN, 0}, {stop_, POLLIN, 0}};
+        pollfd fds[2] = {{Udev().udev_monitor_get_fd(monitor_), POLLIN, 0}, {stop_, POLLIN, 0}};
         for (;;) {
             if (::poll(fds, 2, -1) < 0)
                 continue;
             if (fds[1].revents)
                 return;
-            udev_device* device = udev_monitor_receive_device(monitor_);
+            udev_device* device = Udev().udev_monitor_receive_device(monitor_);
             if (!device)
                 continue;
-            const char* action = udev_device_get_action(device);
-            const char* node = udev_device_get_devnode(device);
+            const char* action = Udev().udev_device_get_action(device);
+            const char* node = Udev().udev_device_get_devnode(device);
             const int meaning = Meaning(action ? action : "", [device](const char* name) {
-                const char* value = udev_device_get_property_value(device, name);
+                const char* value = Udev().udev_device_get_property_value(device, name);
                 return std::string(value ? value : "");
             });
             if (meaning != 0 && node) {
@@ -81,7 +119,7 @@ private:
                 if (!letter.empty())
                     BroadcastDiscChange(letter, meaning > 0);
             }
-            udev_device_unref(device);
+            Udev().udev_device_unref(device);
         }
     }
 
