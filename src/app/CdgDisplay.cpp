@@ -317,8 +317,19 @@ void TCdgDisplay::ToggleMaximized()
 }
 
 // The picture follows the paint box: native and 1:1 when not sizeable, else stretched to it.
+void TCdgDisplay::setVisible(bool visible)
+{
+    if (visible && !shown_) {
+        shown_ = true;
+        FitPicture();
+    }
+    TToolWindow::setVisible(visible);
+}
+
 void TCdgDisplay::FitPicture()
 {
+    if (!shown_)
+        return;
     const QSize size = sizeable_ ? ScreenSize() : QSize(kNativeWidth, kNativeHeight);
     if (canvas_.Width() != size.width() || canvas_.Height() != size.height())
         canvas_.Resize(size.width(), size.height());

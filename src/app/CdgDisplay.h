@@ -71,6 +71,7 @@ public:
     // The picture as drawn, and how many packs it shows since the last reset.
     const TCdgRgbCanvas& Picture() const { return canvas_; }
     const TKsCdgDecoder& Decoder() const { return decoder_; }
+    void setVisible(bool visible) override;
     std::uint64_t PacksShown() const { return packsShown_; }
     // The paint box's size: the picture's size on the screen.
     QSize ScreenSize() const;
@@ -93,7 +94,10 @@ private:
 
     TKsCdPlayer& player_;
     TQvpMainFrm* main_ = nullptr;
-    TCdgRgbCanvas canvas_{TKsCdgDecoder::kScreenWidth, TKsCdgDecoder::kScreenHeight};
+    // Empty until the window is first shown: the decoder keeps the picture's state, and a
+    // window that is never shown never needs its pixels.
+    TCdgRgbCanvas canvas_{0, 0};
+    bool shown_ = false;
     TKsCdgDecoder decoder_;
     bool sizeable_ = false;
     std::uint64_t packsShown_ = 0;

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -68,17 +67,29 @@ void TDisplayPanel::SetTitleFont(const QFont& font, const QColor& color)
     titleColor_ = color;
 }
 
+// The panel's picture is as wide as the panel is now (and grows with it): a picture as wide
+// as the screen cost the start of the program a megabyte of fresh memory.
+int TDisplayPanel::SurfaceWidth() const
+{
+    return std::max(width(), sizeHint().width());
+}
+
 void TDisplayPanel::EnsureSurfaces()
 {
     const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1.0);
-    if (!panel_.isNull() && panel_.devicePixelRatio() == ratio)
+    if (!panel_.isNull() && panel_.devicePixelRatio() == ratio && panel_.width() >= SurfaceWidth() * ratio)
         return;
-    int width = kWidth;
-    if (const QScreen* s = screen())
-        width = std::max(width, s->geometry().width());
-    panel_ = QImage(QSize(width, kHeight) * ratio, QImage::Format_RGB32);
+    panel_ = QImage(QSize(SurfaceWidth(), kHeight) * ratio, QImage::Format_RGB32);
     panel_.setDevicePixelRatio(ratio);
     background_.reset();
+}
+
+void TDisplayPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Wider than its picture: drawn anew at the new width.
+    if (!panel_.isNull() && panel_.width() < SurfaceWidth() * panel_.devicePixelRatio())
+        RedrawPanel();
 }
 
 void TDisplayPanel::RedrawPanel()

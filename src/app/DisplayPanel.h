@@ -63,9 +63,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    int SurfaceWidth() const;
     void EnsureSurfaces();
     void Restore(const QRect& rect);
     void DrawBox(const QRect& box, const QString& word, bool on);

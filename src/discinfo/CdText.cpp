@@ -88,6 +88,7 @@ bool ParseBlock(const std::uint8_t* packs, std::size_t first, std::size_t count,
         const std::vector<std::uint8_t>& bytes = data[kKindTypes[kind] - 0x80];
         const bool wide = doubleByte && kind != ctUpcIsrc;
         auto& table = block.Texts[kind];
+        table.resize(static_cast<std::size_t>(entries));
         for (std::size_t entry = 0, at = 0; entry < static_cast<std::size_t>(entries) && at < bytes.size(); ++entry) {
             at = TakeString(bytes, at, wide, table[entry]);
             if (IsRepeatMark(table[entry], wide))
@@ -102,7 +103,9 @@ bool ParseBlock(const std::uint8_t* packs, std::size_t first, std::size_t count,
 const std::string& TCdTextBlock::Text(TCdTextKind kind, int entry) const
 {
     static const std::string kEmpty;
-    return kind >= 0 && kind < ctKinds && entry >= 0 && entry < kMaxEntries ? Texts[kind][entry] : kEmpty;
+    if (kind < 0 || kind >= ctKinds || entry < 0 || static_cast<std::size_t>(entry) >= Texts[kind].size())
+        return kEmpty;
+    return Texts[kind][static_cast<std::size_t>(entry)];
 }
 
 bool ParseCdText(const std::uint8_t* packs, std::size_t count, TCdTextResult& result)

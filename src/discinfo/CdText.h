@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -25,8 +26,9 @@ struct TCdTextBlock {
     int FirstTrack = 0, LastTrack = 0;
     int GenreCode = 0; // 0: none
     std::string GenreText, DiscId;
-    // Entry 0 belongs to the disc, entry k to track FirstTrack + k - 1.
-    std::array<std::array<std::string, 100>, ctKinds> Texts;
+    // Entry 0 belongs to the disc, entry k to track FirstTrack + k - 1; each kind has an
+    // entry for the disc and each track the block names (at most 100 in all).
+    std::array<std::vector<std::string>, ctKinds> Texts;
 
     const std::string& Text(TCdTextKind kind, int entry) const;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "discinfo/CdText.h"
@@ -72,13 +73,14 @@ bool FromCdText(const TDiscQuery& query, const TLookupSettings& settings, TDiscT
 {
     if (!query.readCdText)
         return false;
-    std::vector<std::uint8_t> buffer(kCdTextBufferBytes);
+    // Only the bytes the drive delivers are touched (and read).
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCdTextBufferBytes);
     std::size_t length = 0;
-    if (!query.readCdText(buffer.data(), buffer.size(), length) || length < 4)
+    if (!query.readCdText(buffer.get(), kCdTextBufferBytes, length) || length < 4)
         return false;
-    const std::size_t packs = (std::min(length, buffer.size()) - 4) / kCdTextPackSize;
+    const std::size_t packs = (std::min(length, kCdTextBufferBytes) - 4) / kCdTextPackSize;
     TCdTextResult result;
-    if (packs <= 3 || !ParseCdText(buffer.data() + 4, packs, result))
+    if (packs <= 3 || !ParseCdText(buffer.get() + 4, packs, result))
         return false;
     const TCdTextBlock& block = result.Blocks[settings.cdText2ndLang && result.BlockCount >= 2 ? 1 : 0];
 

@@ -81,6 +81,7 @@ TEST_F(DisplayPanelTest, APictureShowsItsTopLeftPartAndTheBoxesOnlyTheirWords)
     const QString bigPath = QString::fromStdString(dir.File("big.png"));
     ASSERT_TRUE(big.save(bigPath));
     panel.SetBackgroundPath(bigPath);
+    panel.resize(1700, 75); // a panel as wide as the picture's part and beyond
     panel.RedrawPanel();
     EXPECT_TRUE(panel.HasPicture());
     EXPECT_EQ(At(1599, 79), QColor(Qt::red));
@@ -120,6 +121,26 @@ TEST_F(DisplayPanelTest, ClicksOnTheBoxes)
     QSignalSpy order(&panel, &TDisplayPanel::PlayOrderClicked);
     QTest::mouseClick(&panel, Qt::RightButton, {}, QPoint(150, 60));
     EXPECT_EQ(order.count(), 0) << "only the left button counts";
+}
+
+TEST_F(DisplayPanelTest, APanelMadeWiderIsDrawnToItsNewEdge)
+{
+    panel.SetRepeat(true);
+    panel.SetTitleLine(QStringLiteral("Opening Lights"));
+    panel.show();
+    EXPECT_LT(panel.Snapshot().width() / panel.Snapshot().devicePixelRatio(), 900);
+    panel.resize(900, 75);
+    QApplication::processEvents();
+    EXPECT_EQ(panel.Snapshot().width() / panel.Snapshot().devicePixelRatio(), 900);
+    EXPECT_EQ(At(890, 10), kBg);
+    EXPECT_EQ(At(197, 59), kEnable) << "the boxes are drawn again";
+    EXPECT_EQ(panel.Line(0), QStringLiteral("Opening Lights"));
+    // The title line is drawn again too: some of its pixels are not the background.
+    bool inked = false;
+    for (int x = 56; x < 200 && !inked; ++x)
+        for (int y = 3; y < 21 && !inked; ++y)
+            inked = At(x, y) != kBg;
+    EXPECT_TRUE(inked);
 }
 
 TEST_F(DisplayPanelTest, TheTimeTextShrinksOnlyAsFarAsItMustToFitItsBox)
