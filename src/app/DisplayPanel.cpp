@@ -249,23 +249,26 @@ void TDisplayPanel::PaintTimeBox(QPainter& painter) const
 
 // "mm:ss/mm:ss" is wider than the box in the time font: the font shrinks in half points
 // until the whole text fits, so no digit is ever cut off. Widths grow almost in proportion
-// to the size, so the size tried first is the one the time font's width points to; each
-// size measured loads a font of its own, which costs far more than the measuring.
+// to the size, so the size tried first is the one the text's width in the label font (the
+// same face, drawn already) points to: each size measured loads a font of its own, which
+// costs far more than the measuring.
 QFont TDisplayPanel::TimeFontFor(const QString& text) const
 {
     if (fittedFont_ && fittedText_ == text)
         return *fittedFont_;
     const qreal room = kTimeArea.width() - 2;
-    QFont font = timeFont_;
     const qreal largest = timeFont_.pointSizeF();
     const qreal smallest = std::min(largest, 5.0);
-    const qreal full = QFontMetricsF(font).horizontalAdvance(text);
-    if (full > room) {
-        font.setPointSizeF(std::clamp(std::floor(2 * largest * room / full) / 2, smallest, largest - 0.5));
-        // Hinting can leave the estimate a step too wide.
-        while (font.pointSizeF() > smallest && QFontMetricsF(font).horizontalAdvance(text) > room)
-            font.setPointSizeF(font.pointSizeF() - 0.5);
-    }
+    const qreal inLabelFont = QFontMetricsF(labelFont_).horizontalAdvance(text);
+    const qreal estimate = inLabelFont > 0 ? labelFont_.pointSizeF() * room / inLabelFont : largest;
+    qreal size = std::clamp(std::floor(2 * estimate) / 2, smallest, largest);
+    if (size + 0.5 >= largest)
+        size = largest; // within a step of the time font: that is tried first
+    QFont font = timeFont_;
+    font.setPointSizeF(size);
+    // Hinting can leave the estimate a step too wide.
+    while (font.pointSizeF() > smallest && QFontMetricsF(font).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
     fittedText_ = text;
     fittedFont_ = font;
     return font;
