@@ -114,8 +114,13 @@ int RunVantrel(int argc, char** argv)
     if (!instance.Acquired() && !early.multiInstance)
         return 1;
 
-    // Fontconfig's set-up runs beside the application's and the windows' construction.
+    // Fontconfig's set-up runs beside the application's and the windows' construction, and
+    // the drives (and the image's emulated one) are opened beside the application's.
     platform::FontConfigWarmUp fontConfig;
+    cli::DriveSession session;
+    std::string error;
+    bool sessionOpen = false;
+    std::jthread opening([&] { sessionOpen = session.Open(args.image, args.driveOption, error); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel CD Player"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
@@ -126,9 +131,8 @@ int RunVantrel(int argc, char** argv)
     // connection answers any thread, and the desktop media control below finds it made.
     std::jthread busWarmUp([] { QDBusConnection::sessionBus(); });
 
-    cli::DriveSession session;
-    std::string error;
-    if (!session.Open(args.image, args.driveOption, error)) {
+    opening.join();
+    if (!sessionOpen) {
         std::fprintf(stderr, "vantrel: %s\n", error.c_str());
         return 2;
     }
