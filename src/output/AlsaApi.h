@@ -21,16 +21,7 @@ namespace vantrel {
     X(snd_pcm_open) X(snd_pcm_pause) X(snd_pcm_prepare) X(snd_pcm_recover) X(snd_pcm_state) X(snd_pcm_wait)   \
     X(snd_pcm_writei) X(snd_strerror)
 
-struct TAlsaApi {
-#define VANTREL_ALSA_POINTER(name) decltype(&::name) name = nullptr;
-    VANTREL_ALSA_FUNCTIONS(VANTREL_ALSA_POINTER)
-#undef VANTREL_ALSA_POINTER
-    // False when the library or one of its functions could not be found; error says which.
-    bool loaded = false;
-    std::string error;
-
-    static bool ResolveAll(TAlsaApi& api, platform::SharedLibrary& library);
-};
+VANTREL_LIBRARY_TABLE(TAlsaApi, VANTREL_ALSA_FUNCTIONS);
 
 // The library's functions, loaded on the first call (from any thread).
 const TAlsaApi& Alsa();

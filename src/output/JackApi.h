@@ -16,16 +16,7 @@ namespace vantrel {
     X(jack_port_register) X(jack_port_unregister) X(jack_set_error_function) X(jack_set_info_function) \
     X(jack_set_process_callback)
 
-struct TJackApi {
-#define VANTREL_JACK_POINTER(name) decltype(&::name) name = nullptr;
-    VANTREL_JACK_FUNCTIONS(VANTREL_JACK_POINTER)
-#undef VANTREL_JACK_POINTER
-    // False when the library or one of its functions could not be found; Error says which.
-    bool loaded = false;
-    std::string error;
-
-    static bool ResolveAll(TJackApi& api, platform::SharedLibrary& library);
-};
+VANTREL_LIBRARY_TABLE(TJackApi, VANTREL_JACK_FUNCTIONS);
 
 // The library's functions, loaded on the first call (from any thread).
 const TJackApi& Jack();

@@ -22,16 +22,7 @@ namespace vantrel {
     X(pa_threaded_mainloop_signal) X(pa_threaded_mainloop_start) X(pa_threaded_mainloop_stop)          \
     X(pa_threaded_mainloop_unlock) X(pa_threaded_mainloop_wait)
 
-struct TPulseApi {
-#define VANTREL_PULSE_POINTER(name) decltype(&::name) name = nullptr;
-    VANTREL_PULSE_FUNCTIONS(VANTREL_PULSE_POINTER)
-#undef VANTREL_PULSE_POINTER
-    // False when the library or one of its functions could not be found; Error says which.
-    bool loaded = false;
-    std::string error;
-
-    static bool ResolveAll(TPulseApi& api, platform::SharedLibrary& library);
-};
+VANTREL_LIBRARY_TABLE(TPulseApi, VANTREL_PULSE_FUNCTIONS);
 
 // The library's functions, loaded on the first call (from any thread).
 const TPulseApi& Pulse();

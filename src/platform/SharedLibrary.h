@@ -51,3 +51,22 @@ template <class Api> const Api& LoadedApi(const char* fileName)
 }
 
 } // namespace vantrel::platform
+
+// Declares the function table Table of a library: for each name FUNCTIONS(X) lists, a
+// pointer typed as the library's header declares it, filled by ResolveAll; `loaded` false
+// (and `error` saying why) when the library or one of its functions could not be found.
+// For LoadedApi<Table>(file name).
+#define VANTREL_LIBRARY_POINTER(name) decltype(&::name) name = nullptr;
+#define VANTREL_LIBRARY_RESOLVE(name) all = all && library.Resolve(api.name, #name);
+#define VANTREL_LIBRARY_TABLE(Table, FUNCTIONS)                                                  \
+    struct Table {                                                                              \
+        FUNCTIONS(VANTREL_LIBRARY_POINTER)                                                      \
+        bool loaded = false;                                                                    \
+        std::string error;                                                                      \
+        static bool ResolveAll(Table& api, ::vantrel::platform::SharedLibrary& library)         \
+        {                                                                                       \
+            bool all = true;                                                                    \
+            FUNCTIONS(VANTREL_LIBRARY_RESOLVE)                                                  \
+            return all;                                                                         \
+        }                                                                                       \
+    }

@@ -38,22 +38,7 @@ namespace {
     X(udev_monitor_get_fd) X(udev_monitor_new_from_netlink) X(udev_monitor_receive_device) X(udev_monitor_unref) \
     X(udev_new) X(udev_unref)
 
-struct TUdevApi {
-#define VANTREL_UDEV_POINTER(name) decltype(&::name) name = nullptr;
-    VANTREL_UDEV_FUNCTIONS(VANTREL_UDEV_POINTER)
-#undef VANTREL_UDEV_POINTER
-    bool loaded = false;
-    std::string error;
-
-    static bool ResolveAll(TUdevApi& api, SharedLibrary& library)
-    {
-        bool all = true;
-#define VANTREL_UDEV_RESOLVE(name) all = all && library.Resolve(api.name, #name);
-        VANTREL_UDEV_FUNCTIONS(VANTREL_UDEV_RESOLVE)
-#undef VANTREL_UDEV_RESOLVE
-        return all;
-    }
-};
+VANTREL_LIBRARY_TABLE(TUdevApi, VANTREL_UDEV_FUNCTIONS);
 
 const TUdevApi& Udev()
 {
