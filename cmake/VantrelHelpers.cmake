@@ -33,8 +33,9 @@ function(vantrel_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
-# vantrel_qt_program(TARGET): a program that loads Qt's fonts; in address-sanitized builds
-# it carries the suppressions of the caches fontconfig keeps until exit.
+# vantrel_qt_program(TARGET): a program that loads Qt's fonts (or fontconfig itself); in
+# address-sanitized builds it carries the suppressions of the caches fontconfig keeps until
+# exit.
 function(vantrel_qt_program target)
   if(VANTREL_SANITIZE MATCHES "address")
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/LsanSuppressions.cpp)

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "DriveSession.h"
@@ -114,13 +115,17 @@ int RunVantrel(int argc, char** argv)
     if (!instance.Acquired() && !early.multiInstance)
         return 1;
 
-    // Fontconfig's set-up runs beside the application's and the windows' construction, and
-    // the drives (and the image's emulated one) are opened beside the application's.
-    platform::FontConfigWarmUp fontConfig;
+    // One thread beside the main one opens the drives (and the image's emulated drive)
+    // while the application starts, then loads fontconfig's configuration while the windows
+    // are built, before their first text needs it.
     cli::DriveSession session;
     std::string error;
-    bool sessionOpen = false;
-    std::jthread opening([&] { sessionOpen = session.Open(args.image, args.driveOption, error); });
+    std::promise<bool> opening;
+    std::future<bool> opened = opening.get_future();
+    std::jthread starting([&] {
+        opening.set_value(session.Open(args.image, args.driveOption, error));
+        platform::LoadFontConfig();
+    });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel CD Player"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
@@ -131,8 +136,7 @@ int RunVantrel(int argc, char** argv)
     // connection answers any thread, and the desktop media control below finds it made.
     std::jthread busWarmUp([] { QDBusConnection::sessionBus(); });
 
-    opening.join();
-    if (!sessionOpen) {
+    if (!opened.get()) {
         std::fprintf(stderr, "vantrel: %s\n", error.c_str());
         return 2;
     }

@@ -4,8 +4,6 @@
 
 namespace vantrel::platform {
 
-namespace {
-
 // The toolkit links fontconfig already, so opening it here maps nothing new.
 constexpr const char* kFontConfigLibrary = "libfontconfig.so.1";
 
@@ -14,23 +12,6 @@ bool LoadFontConfig()
     SharedLibrary library(kFontConfigLibrary);
     int (*init)() = nullptr; // FcInit: loads the default configuration and the font lists
     return library.Resolve(init, "FcInit") && init() != 0;
-}
-
-} // namespace
-
-FontConfigWarmUp::FontConfigWarmUp() : thread_([this] { done_ = LoadFontConfig(); }) {}
-
-FontConfigWarmUp::~FontConfigWarmUp()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
-
-bool FontConfigWarmUp::Done()
-{
-    if (thread_.joinable())
-        thread_.join();
-    return done_;
 }
 
 } // namespace vantrel::platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace vantrel::platform {
 namespace {
@@ -59,12 +60,14 @@ TEST(SharedLibrary, ATableIsLoadedOnceAndSaysWhyWhenItCannotBe)
     EXPECT_NE(absent.error.find("libvantrel-no-such-library.so.9"), std::string::npos) << absent.error;
 }
 
-// The warm-up finds the fontconfig the toolkit uses and loads its configuration.
+// The warm-up finds the fontconfig the toolkit uses and loads its configuration, on any
+// thread, as often as it is asked.
 TEST(FontConfigWarmUp, FindsFontconfigAndLoadsItsConfiguration)
 {
-    FontConfigWarmUp warmUp;
-    EXPECT_TRUE(warmUp.Done());
-    EXPECT_TRUE(warmUp.Done()) << "asked again, it answers without a thread to wait for";
+    bool loaded = false;
+    std::thread([&loaded] { loaded = LoadFontConfig(); }).join();
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(LoadFontConfig()) << "loaded already, it answers at once";
 }
 
 } // namespace
