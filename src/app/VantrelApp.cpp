@@ -116,25 +116,27 @@ int RunVantrel(int argc, char** argv)
         return 1;
 
     // One thread beside the main one opens the drives (and the image's emulated drive)
-    // while the application starts, then loads fontconfig's configuration while the windows
-    // are built, before their first text needs it.
+    // while the application starts; then, while the windows are built, it loads fontconfig's
+    // configuration before their first text needs it, and reaches the session bus (whose
+    // connection answers any thread) for the desktop media control. A second helper would
+    // only compete with the main thread for the two cores.
     cli::DriveSession session;
     std::string error;
     std::promise<bool> opening;
     std::future<bool> opened = opening.get_future();
-    std::jthread starting([&] {
+    std::promise<void> appMade;
+    std::jthread starting([&, appReady = appMade.get_future()] {
         opening.set_value(session.Open(args.image, args.driveOption, error));
         platform::LoadFontConfig();
+        appReady.wait(); // the bus connection belongs to the application
+        QDBusConnection::sessionBus();
     });
     QApplication app(argc, argv);
+    appMade.set_value();
     QApplication::setApplicationName(QStringLiteral("Vantrel CD Player"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setStyle(new TAppStyle); // the application owns its style
-
-    // The session bus is reached on a thread of its own while the windows are built: its
-    // connection answers any thread, and the desktop media control below finds it made.
-    std::jthread busWarmUp([] { QDBusConnection::sessionBus(); });
 
     if (!opened.get()) {
         std::fprintf(stderr, "vantrel: %s\n", error.c_str());
@@ -164,7 +166,7 @@ int RunVantrel(int argc, char** argv)
             return std::string();
         });
     // Media keys and desktop players' controls, on the session bus when there is one.
-    busWarmUp.join();
+    starting.join();
     const std::unique_ptr<TMprisService> mpris = TMprisService::Create(mainForm, *windows.PlayListForm, instance.Acquired());
 
     SignalsToClose closeOnSignal(mainForm);
