@@ -1,5 +1,7 @@
 #include "app/AppStyle.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -17,13 +19,17 @@ QIcon TAppStyle::standardIcon(StandardPixmap pixmap, const QStyleOption* option,
     return ExtensionArrowIcon(pixmap == SP_ToolBarVerticalExtensionButton, palette.color(QPalette::ButtonText));
 }
 
-QIcon DrawnIcon(int size, const std::function<void(QPainter&)>& draw)
+QIcon DrawnIcon(int designSize, int size, const std::function<void(QPainter&)>& draw)
 {
-    QPixmap picture(size, size);
+    // Drawn at the size it is shown: nothing is scaled when the icon is painted.
+    const qreal ratio = std::max<qreal>(qApp->devicePixelRatio(), 1.0);
+    QPixmap picture(QSize(size, size) * ratio);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     {
         QPainter p(&picture);
         p.setRenderHint(QPainter::Antialiasing);
+        p.scale(static_cast<qreal>(size) / designSize, static_cast<qreal>(size) / designSize);
         draw(p);
     }
     return QIcon(picture);
@@ -32,7 +38,7 @@ QIcon DrawnIcon(int size, const std::function<void(QPainter&)>& draw)
 QIcon ExtensionArrowIcon(bool vertical, const QColor& color)
 {
     constexpr int kSize = 16;
-    return DrawnIcon(kSize, [&](QPainter& p) {
+    return DrawnIcon(kSize, kSize, [&](QPainter& p) {
         p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (vertical) {
             p.translate(kSize, 0);

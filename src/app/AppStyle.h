@@ -22,8 +22,9 @@ public:
                        const QWidget* widget = nullptr) const override;
 };
 
-// An icon of size by size pixels, transparent but for what draw paints on it (smoothed).
-QIcon DrawnIcon(int size, const std::function<void(QPainter&)>& draw);
+// An icon shown at size by size pixels (at the screen's pixel ratio), transparent but for
+// what draw paints on it, smoothed, in a square of designSize units.
+QIcon DrawnIcon(int designSize, int size, const std::function<void(QPainter&)>& draw);
 
 // A double arrow pointing right (or down, for a vertical bar), drawn in the colour given.
 QIcon ExtensionArrowIcon(bool vertical, const QColor& color);

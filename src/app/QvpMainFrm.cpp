@@ -86,9 +86,12 @@ constexpr std::pair<const char*, Shape> kToolIcons[] = {
     {"FileHide", Shape::Hide},      {"FileList", Shape::List},          {"FileEqalizer", Shape::Equalizer},
     {"FileLyrics", Shape::Lyrics},  {"FileSpeed", Shape::Speed},        {"FileCdg", Shape::Cdg}};
 
+// The tool bar's and the menus' icon size.
+constexpr int kToolIconSize = 16;
+
 QIcon ToolIcon(Shape shape, const QColor& color)
 {
-    return DrawnIcon(32, [&](QPainter& p) {
+    return DrawnIcon(32, kToolIconSize, [&](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(color);
         auto triangle = [&p](qreal x0, qreal x1) { p.drawPolygon(QPolygonF({{x0, 6}, {x1, 16}, {x0, 26}})); };
@@ -436,7 +439,7 @@ void TQvpMainFrm::BuildPanel()
     bottom->setSpacing(2);
     toolBar_ = new QToolBar(central);
     toolBar_->setObjectName(QStringLiteral("ToolBar"));
-    toolBar_->setIconSize(QSize(16, 16));
+    toolBar_->setIconSize(QSize(kToolIconSize, kToolIconSize));
     bottom->addWidget(toolBar_);
     seekBar_ = new QSlider(Qt::Horizontal, central);
     seekBar_->setObjectName(QStringLiteral("SeekBar"));
