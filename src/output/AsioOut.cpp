@@ -23,6 +23,9 @@ enum : std::uint32_t {
 
 // How long an opening output waits for its channels to be connected.
 constexpr auto kConnectionWait = 250ms;
+// A running driver that has taken no buffer for this long has stopped without saying so
+// (a sound server killed before it could tell its clients): waiting writes give up.
+constexpr auto kStallLimit = 1500ms;
 
 // Driver names are handed out at most this long.
 constexpr std::size_t kNameLimit = 64;
@@ -425,8 +428,24 @@ bool TAsioOut::WriteFrames(const void* data, std::size_t frames) { return Put(fr
 
 bool TAsioOut::WritePlanar(const void* const* channels, std::size_t frames) { return Put(frames, nullptr, channels); }
 
+bool TAsioOut::Stalled(TProgress& progress)
+{
+    const std::uint64_t switches = switches_.load();
+    const auto now = std::chrono::steady_clock::now();
+    if (state_ != kRunning || switches != progress.switches) {
+        progress = {switches, now};
+        return false;
+    }
+    if (now - progress.since < kStallLimit)
+        return false;
+    if (lastError_.empty())
+        lastError_ = "ASIO driver '" + driverName_ + "' stopped taking sound (its device or server went away)";
+    return true;
+}
+
 bool TAsioOut::WaitForRoom(std::size_t frames)
 {
+    TProgress progress;
     for (;;) {
         if (state_ == kClosed)
             return false;
@@ -437,6 +456,8 @@ bool TAsioOut::WaitForRoom(std::size_t frames)
         }
         if (ringFrames_ - (written_.load() - played_.load(std::memory_order_acquire)) >= frames)
             return true;
+        if (Stalled(progress))
+            return false;
         std::this_thread::sleep_for(1ms);
     }
 }
@@ -448,13 +469,15 @@ bool TAsioOut::Put(std::size_t frames, const void* interleaved, const void* cons
     if (frames == 0) {
         // The drain: wait until the driver has taken every frame, then for one more buffer
         // switch, by which the half-buffer with the last of them has gone out.
-        const auto draining = [this] { return state_ == kRunning && !resetRequested_; };
+        TProgress progress;
+        bool stalled = false;
+        const auto draining = [&] { return state_ == kRunning && !resetRequested_ && !(stalled = Stalled(progress)); };
         while (draining() && written_.load() != played_.load(std::memory_order_acquire))
             std::this_thread::sleep_for(1ms);
         const std::uint64_t switches = switches_.load();
         while (draining() && switches_.load() == switches)
             std::this_thread::sleep_for(1ms);
-        return !resetRequested_;
+        return !resetRequested_ && !stalled;
     }
     if (frames > ringFrames_ || !WaitForRoom(frames))
         return false;

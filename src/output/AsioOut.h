@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,13 @@ private:
     bool Post(std::uint32_t message, bool waitWithoutLimit = false);
     bool Put(std::size_t frames, const void* interleaved, const void* const* planar);
     bool WaitForRoom(std::size_t frames);
+    // Whether the running driver has made no buffer switch for the stall limit since
+    // progress last saw one (lastError_ then says so); progress follows the switches.
+    struct TProgress {
+        std::uint64_t switches = UINT64_MAX; // none seen yet
+        std::chrono::steady_clock::time_point since{};
+    };
+    bool Stalled(TProgress& progress);
     void DefaultMap();
     void Recompute();
     bool Closed() const { return state_.load() == kClosed && !thread_.joinable(); }

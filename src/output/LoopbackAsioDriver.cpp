@@ -131,6 +131,10 @@ void TLoopbackAsioDriver::Run()
     while (running_) {
         if (setup_->resetWanted.exchange(false) && callbacks_.asioMessage)
             callbacks_.asioMessage(kAsioResetRequest, 0, callbacks_.context);
+        if (setup_->frozen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         callbacks_.bufferSwitch(half, callbacks_.context);
         {
             std::scoped_lock lock(setup_->mutex);

@@ -30,12 +30,16 @@ struct TLoopbackAsioSetup {
     long BufferSize() const { return bufferSize.load(); }
     // Makes the running driver ask the host for a reset, as a driver whose device went away.
     void RequestReset() { resetWanted = true; }
+    // Makes the running driver stop taking half-buffers without a word, as one whose server
+    // was killed before it could tell its clients.
+    void Freeze() { frozen = true; }
 
     mutable std::mutex mutex;
     std::vector<std::vector<std::uint8_t>> recorded;
     std::atomic<int> switches{0};
     std::atomic<long> bufferSize{0};
     std::atomic<bool> resetWanted{false};
+    std::atomic<bool> frozen{false};
 };
 
 class TLoopbackAsioDriver : public TAsioDriver {

@@ -259,6 +259,24 @@ TEST_F(AsioOutLoopback, ADriverAskingForAResetFailsTheWritesWithoutHanging)
     EXPECT_TRUE(out.Close());
 }
 
+TEST_F(AsioOutLoopback, ADriverThatStopsWithoutAWordFailsTheWritesAndTheDrainWithoutHanging)
+{
+    ASSERT_TRUE(out.Open()) << out.GetLastError();
+    std::vector<std::int32_t> block(out.GetBufferFrames(), 0x100);
+    const void* const channels[2] = {block.data(), block.data()};
+    ASSERT_TRUE(out.WritePlanar(channels, block.size()));
+    Loopback()->Freeze();
+    const auto start = std::chrono::steady_clock::now();
+    bool written = true;
+    for (int i = 0; i < 1000 && written; ++i)
+        written = out.WritePlanar(channels, block.size());
+    EXPECT_FALSE(written) << "a full ring that nothing takes";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_NE(out.GetLastError().find("Loopback"), std::string::npos) << out.GetLastError();
+    EXPECT_FALSE(out.Write(nullptr, 0)) << "the drain gives up too";
+    EXPECT_TRUE(out.Close());
+}
+
 TEST(AsioOut, SettersAndTheDriverList)
 {
     TAsioOut out;
