@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -116,10 +117,11 @@ int RunVantrel(int argc, char** argv)
         return 1;
 
     // One thread beside the main one opens the drives (and the image's emulated drive)
-    // while the application starts; then, while the windows are built, it loads fontconfig's
-    // configuration before their first text needs it, and reaches the session bus (whose
-    // connection answers any thread) for the desktop media control. A second helper would
-    // only compete with the main thread for the two cores.
+    // while the application starts. Then, while the windows are built, it loads fontconfig's
+    // configuration and the application's font list (both shared by every thread) before
+    // the first text needs them, and reaches the session bus (whose connection answers any
+    // thread) for the desktop media control. A second helper would only compete with the
+    // main thread for the two cores.
     cli::DriveSession session;
     std::string error;
     std::promise<bool> opening;
@@ -128,7 +130,8 @@ int RunVantrel(int argc, char** argv)
     std::jthread starting([&, appReady = appMade.get_future()] {
         opening.set_value(session.Open(args.image, args.driveOption, error));
         platform::LoadFontConfig();
-        appReady.wait(); // the bus connection belongs to the application
+        appReady.wait(); // the font list and the bus connection belong to the application
+        QFontDatabase::families();
         QDBusConnection::sessionBus();
     });
     QApplication app(argc, argv);
