@@ -74,22 +74,14 @@ void TAppWindows::Create(TKsCdPlayer& player)
     };
     PlayListForm.SetMaker([&player] { return std::make_unique<TPlayListForm>(player); }, ready);
     LyricsForm.SetMaker([&player] { return std::make_unique<TLyricsDisplayer>(player); }, ready);
-    EqForm.SetMaker(
-        [this, &player] {
-            auto window = std::make_unique<TEqForm>(player);
-            if (main_)
-                window->Attach(*main_);
-            return window;
-        },
-        ready);
-    SpeedDlg.SetMaker(
-        [this, &player] {
-            auto window = std::make_unique<TSpeedDlg>(player);
-            if (main_)
-                window->Attach(*main_);
-            return window;
-        },
-        ready);
+    // The windows that drive the player through the main window's settings, once it is known.
+    const auto attached = [this](auto window) {
+        if (main_)
+            window->Attach(*main_);
+        return window;
+    };
+    EqForm.SetMaker([&player, attached] { return attached(std::make_unique<TEqForm>(player)); }, ready);
+    SpeedDlg.SetMaker([&player, attached] { return attached(std::make_unique<TSpeedDlg>(player)); }, ready);
     CdgForm.SetMaker([&player] { return std::make_unique<TCdgDisplay>(player); }, ready);
     EditForm.SetMaker([&player, withMain] { return withMain(std::make_unique<TEditForm>(player)); }, ready);
     LyrSetDlg.SetMaker([this] { return std::make_unique<TLyricsSettingForm>(*LyricsForm); }, ready);

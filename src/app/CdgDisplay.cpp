@@ -316,7 +316,6 @@ void TCdgDisplay::ToggleMaximized()
     showMaximized();
 }
 
-// The picture follows the paint box: native and 1:1 when not sizeable, else stretched to it.
 void TCdgDisplay::setVisible(bool visible)
 {
     if (visible && !shown_) {
@@ -326,6 +325,7 @@ void TCdgDisplay::setVisible(bool visible)
     TToolWindow::setVisible(visible);
 }
 
+// The picture follows the paint box: native and 1:1 when not sizeable, else stretched to it.
 void TCdgDisplay::FitPicture()
 {
     if (!shown_)

@@ -74,10 +74,15 @@ int TDisplayPanel::SurfaceWidth() const
     return std::max(width(), sizeHint().width());
 }
 
+bool TDisplayPanel::SurfaceFits(qreal ratio) const
+{
+    return !panel_.isNull() && panel_.devicePixelRatio() == ratio && panel_.width() >= SurfaceWidth() * ratio;
+}
+
 void TDisplayPanel::EnsureSurfaces()
 {
     const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1.0);
-    if (!panel_.isNull() && panel_.devicePixelRatio() == ratio && panel_.width() >= SurfaceWidth() * ratio)
+    if (SurfaceFits(ratio))
         return;
     panel_ = QImage(QSize(SurfaceWidth(), kHeight) * ratio, QImage::Format_RGB32);
     panel_.setDevicePixelRatio(ratio);
@@ -88,7 +93,7 @@ void TDisplayPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // Wider than its picture: drawn anew at the new width.
-    if (!panel_.isNull() && panel_.width() < SurfaceWidth() * panel_.devicePixelRatio())
+    if (!panel_.isNull() && !SurfaceFits(panel_.devicePixelRatio()))
         RedrawPanel();
 }
 

@@ -68,6 +68,8 @@ protected:
 
 private:
     int SurfaceWidth() const;
+    // Whether the panel's picture exists at this pixel ratio and is wide enough.
+    bool SurfaceFits(qreal ratio) const;
     void EnsureSurfaces();
     void Restore(const QRect& rect);
     void DrawBox(const QRect& box, const QString& word, bool on);

@@ -253,10 +253,8 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
     connect(action("Font"), &QAction::triggered, this, [this] {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, View().font(), this);
-        if (ok) {
-            view_->setFont(font);
-            view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
-        }
+        if (ok)
+            SetListFont(font);
     });
 
     driveMenu_ = new QMenu(this);
@@ -362,12 +360,17 @@ void TPlayListForm::ApplyFontAndWidths()
     font.setPointSize(static_cast<int>(f.Size > 0 ? f.Size : 10));
     font.setBold(f.IsBold);
     font.setItalic(f.IsItalic);
-    view_->setFont(font);
-    view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    SetListFont(font);
     const std::int64_t widths[] = {settings_->ColTitle, settings_->ColArtist, settings_->ColAlbum,
                                    settings_->ColTime,  settings_->ColDrive,  settings_->ColTrackNo};
     for (int i = 0; i < TTrackListModel::kColumns; ++i)
         view_->setColumnWidth(i, ColumnWidth(widths[i]));
+}
+
+void TPlayListForm::SetListFont(const QFont& font)
+{
+    view_->setFont(font);
+    view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
 }
 
 int TPlayListForm::ColumnWidth(std::int64_t setting)

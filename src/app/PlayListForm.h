@@ -16,6 +16,7 @@
 #include "app/PlayOrder.h"
 #include "app/TrackPosition.h"
 
+class QFont;
 class QLineEdit;
 class QMenu;
 class QTableView;
@@ -162,6 +163,8 @@ private:
     void ShowListMenu(const QPoint& at);
     void PlaySelected();
     void ApplyFontAndWidths();
+    // The table's font, with rows as high as its text and a little more.
+    void SetListFont(const QFont& font);
     // A column width from the settings, within what the table allows.
     static int ColumnWidth(std::int64_t setting);
     bool DragTo(int row);

@@ -200,11 +200,12 @@ bool TWaveOut::Open()
         lastError_ = "sound device '" + pcm_ + "' cannot take AC-3/DTS pass-through (use an iec958 or hdmi device)";
         return false;
     }
-    if (!QuietAlsaLibrary()) {
+    const TAlsaApi* library = QuietAlsaLibrary();
+    if (!library) {
         lastError_ = "cannot open sound device '" + pcm_ + "': " + Alsa().error;
         return false;
     }
-    const TAlsaApi& alsa = Alsa();
+    const TAlsaApi& alsa = *library;
     int error = alsa.snd_pcm_open(&handle_, pcm_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         handle_ = nullptr;
