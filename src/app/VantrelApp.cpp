@@ -26,6 +26,7 @@
 #include "app/StartupArgs.h"
 #include "platform/FontConfigWarmUp.h"
 #include "platform/SingleInstance.h"
+#include "platform/StartupHeap.h"
 
 namespace vantrel {
 
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "  --help, --version     print this or the version and exit\n"
     "Settings: beside the program when its folder is writable, else $XDG_CONFIG_HOME/vantrel\n"
     "(VANTREL_SETTINGS_DIR names another folder).\n";
+
+constexpr std::size_t kStartupHeapBytes = 3 << 20;
 
 // SIGTERM and SIGINT become a byte on a socket that the event loop reads: the handler
 // itself does nothing else, as a signal handler must.
@@ -116,12 +119,17 @@ int RunVantrel(int argc, char** argv)
     if (!instance.Acquired() && !early.multiInstance)
         return 1;
 
+    // The application and its windows allocate about two megabytes of heap as they start:
+    // reserved here in one piece, and mapped by the helper thread below instead of a page
+    // fault at a time on the main thread.
+    const platform::StartupHeap heap = platform::StartupHeap::Reserve(kStartupHeapBytes);
+
     // One thread beside the main one opens the drives (and the image's emulated drive)
-    // while the application starts. Then, while the windows are built, it loads fontconfig's
-    // configuration and the application's font list (both shared by every thread) before
-    // the first text needs them, and reaches the session bus (whose connection answers any
-    // thread) for the desktop media control. A second helper would only compete with the
-    // main thread for the two cores.
+    // while the application starts, then maps the reserved heap. Then, while the windows
+    // are built, it loads fontconfig's configuration and the application's font list (both
+    // shared by every thread) before the first text needs them, and reaches the session bus
+    // (whose connection answers any thread) for the desktop media control. A second helper
+    // would only compete with the main thread for the two cores.
     cli::DriveSession session;
     std::string error;
     std::promise<bool> opening;
@@ -129,6 +137,7 @@ int RunVantrel(int argc, char** argv)
     std::promise<void> appMade;
     std::jthread starting([&, appReady = appMade.get_future()] {
         opening.set_value(session.Open(args.image, args.driveOption, error));
+        heap.MapAhead();
         platform::LoadFontConfig();
         appReady.wait(); // the font list and the bus connection belong to the application
         QFontDatabase::families();
