@@ -39,20 +39,20 @@ StartupHeap StartupHeap::Reserve(std::size_t bytes)
         return heap;
     if (::mallopt(M_MMAP_THRESHOLD, kMapThreshold) != 1 || ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold) != 1)
         return heap;
-    // A block this size is carved from the top of the heap, which grows for it; freed, it
-    // joins the top again and waits for the allocations that follow.
+    // A block this size is carved from the top of the calling thread's heap, which grows
+    // for it; freed, it joins the top again and waits for the allocations that follow.
     void* const block = std::malloc(bytes);
     if (block == nullptr)
         return heap;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     std::free(block);
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
-    if (top == static_cast<std::uintptr_t>(-1) || begin >= top || start + bytes > top)
-        return heap; // not from the heap's top after all
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (begin >= end)
+        return heap;
     heap.begin_ = reinterpret_cast<char*>(begin);
-    heap.size_ = static_cast<std::size_t>(top - begin);
+    heap.size_ = static_cast<std::size_t>(end - begin);
 #else
     (void)bytes;
 #endif

@@ -10,9 +10,9 @@ namespace vantrel::platform {
 
 class StartupHeap {
 public:
-    // Grows the allocator's heap so that at least `bytes` lie free at its top, where the
-    // allocations that follow are made. Empty where the allocator is not glibc's (a
-    // sanitizer's, for one) or the heap cannot grow.
+    // Grows the heap the calling thread allocates from so that at least `bytes` lie free at
+    // its top, where the allocations that follow are made. Empty where the allocator is not
+    // glibc's (a sanitizer's, for one) or the heap cannot grow.
     static StartupHeap Reserve(std::size_t bytes);
 
     // Maps the reserved pages in, from any thread; false when nothing is reserved or the
