@@ -1,5 +1,6 @@
 #include "platform/StartupHeap.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ std::size_t ResidentPages(const StartupHeap& heap)
 TEST(StartupHeap, TheNextAllocationsComeFromTheReserveAndMappingAheadBringsItInWhole)
 {
     constexpr std::size_t kReserve = 2 << 20;
+    ::malloc_trim(0); // what earlier tests (or an earlier repeat) left free goes back first
     const StartupHeap heap = StartupHeap::Reserve(kReserve);
     if (heap.Size() == 0)
         GTEST_SKIP() << "the allocator is not glibc's (a sanitizer build)";
