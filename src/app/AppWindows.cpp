@@ -32,6 +32,13 @@ TToolWindow::TToolWindow(std::string objectName, std::string section, std::strin
         bindings_.Add(section, titleKey, [this](const QString& text) { setWindowTitle(text); });
 }
 
+void TToolWindow::setVisible(bool visible)
+{
+    if (visible)
+        PrepareToShow();
+    QWidget::setVisible(visible);
+}
+
 TSettingsDialog::TSettingsDialog(std::string objectName, std::string section, std::string titleKey, bool okOnly)
     : QDialog(nullptr)
 {

@@ -54,8 +54,14 @@ public:
     TToolWindow(std::string objectName, std::string section, std::string titleKey);
     void ApplyLanguage(const TLanguageTexts& texts) override { bindings_.Apply(*this, texts); }
     const TLangBindings& LanguageBindings() const override { return bindings_; }
+    // Before it shows, the window makes what it left for its showing (PrepareToShow).
+    void setVisible(bool visible) override;
 
 protected:
+    // Runs before each showing: what a window that stays hidden never needs (a table, a
+    // picture, sizes measured in its fonts) is made here rather than at start-up.
+    virtual void PrepareToShow() {}
+
     TLangBindings bindings_;
 };
 

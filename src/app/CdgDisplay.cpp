@@ -316,13 +316,12 @@ void TCdgDisplay::ToggleMaximized()
     showMaximized();
 }
 
-void TCdgDisplay::setVisible(bool visible)
+void TCdgDisplay::PrepareToShow()
 {
-    if (visible && !shown_) {
+    if (!shown_) {
         shown_ = true;
         FitPicture();
     }
-    TToolWindow::setVisible(visible);
 }
 
 // The picture follows the paint box: native and 1:1 when not sizeable, else stretched to it.

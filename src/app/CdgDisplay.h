@@ -71,7 +71,6 @@ public:
     // The picture as drawn, and how many packs it shows since the last reset.
     const TCdgRgbCanvas& Picture() const { return canvas_; }
     const TKsCdgDecoder& Decoder() const { return decoder_; }
-    void setVisible(bool visible) override;
     std::uint64_t PacksShown() const { return packsShown_; }
     // The paint box's size: the picture's size on the screen.
     QSize ScreenSize() const;
@@ -81,6 +80,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The picture is made for the first showing.
+    void PrepareToShow() override;
 
 private:
     class TScreen;

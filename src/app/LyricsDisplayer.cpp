@@ -304,13 +304,12 @@ void TLyricsDisplayer::LayOutSizes()
     field_->UpdateRange();
 }
 
-void TLyricsDisplayer::setVisible(bool visible)
+void TLyricsDisplayer::PrepareToShow()
 {
-    if (visible && layoutPending_) {
+    if (layoutPending_) {
         layoutPending_ = false;
         LayOutSizes();
     }
-    TToolWindow::setVisible(visible);
 }
 
 void TLyricsDisplayer::ToggleTagPanel(bool on)

@@ -51,7 +51,6 @@ public:
     void TimeChanged(int hundredths);
     // The fonts and colours of the settings taken again (the options dialog changed them).
     void ApplyLook();
-    void setVisible(bool visible) override;
 
     // What the window shows.
     const TLyricsText& Lyrics() const { return text_; }
@@ -83,6 +82,8 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The sizes left while the window was hidden are laid out.
+    void PrepareToShow() override;
 
 private:
     void TrackStarted(const TTrackInfo* row);

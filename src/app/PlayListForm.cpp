@@ -326,11 +326,9 @@ QTableView& TPlayListForm::View()
     return *view_;
 }
 
-void TPlayListForm::setVisible(bool visible)
+void TPlayListForm::PrepareToShow()
 {
-    if (visible)
-        View();
-    TToolWindow::setVisible(visible);
+    View();
 }
 
 void TPlayListForm::UseSettings(TMainSettings& settings, std::string settingsDir)

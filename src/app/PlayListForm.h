@@ -144,7 +144,6 @@ public:
     void SortByColumn(int column);
     // The column widths back into the settings.
     void TakeColumns(TMainSettings& settings) const;
-    void setVisible(bool visible) override;
 
 signals:
     // A drive was loaded or unloaded (the main window ticks its drive menu).
@@ -155,6 +154,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The table is made for the first showing.
+    void PrepareToShow() override;
 
 private:
     void BuildDriveButtons();
