@@ -13,7 +13,7 @@
 #include <string>
 
 #include "BenchAudio.h"
-#include "dsp/DeEmphsizer.h"
+#include "dsp/DeEmphasizer.h"
 #include "dsp/Equalizer.h"
 #include "dsp/VolumeChanger.h"
 #include "output/OutputManager.h"
@@ -52,9 +52,9 @@ fs::path Input()
 bool RunOurs(const fs::path& input, const fs::path& output)
 {
     using namespace vantrel;
-    TDeEmphsizer deEmphsizer;
-    deEmphsizer.SetEnabled(true);
-    deEmphsizer.SetGain(100);
+    TDeEmphasizer deEmphasizer;
+    deEmphasizer.SetEnabled(true);
+    deEmphasizer.SetGain(100);
     TVolumeChanger volume;
     const double gain = std::pow(10.0, kVolumeDb / 20);
     volume.SetVolume(gain, gain);
@@ -68,7 +68,7 @@ bool RunOurs(const fs::path& input, const fs::path& output)
     SetUpFileOutput(manager, output);
     manager.SetEqualizer(&equalizer);
     manager.SetVolumeChanger(&volume);
-    manager.SetDeEmphsizer(&deEmphsizer);
+    manager.SetDeEmphasizer(&deEmphasizer);
     return manager.Open() && PlayFile(manager, input);
 }
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "Ripper.h"
+#include "session/Ripper.h"
 #include "common/JackServer.h"
 #include "common/PulseServer.h"
 #include "vdrive/DiscMaker.h"
@@ -109,23 +109,23 @@ void PlayOneSecond(benchmark::State& state)
     testing::TempDir dir;
     vdrive::ParseDiscPlan("disc\ntrack length=00:10:00\n", plan, error);
     vdrive::MakeDisc(plan, dir.Path().string(), image, error);
-    cli::DriveSession session;
+    DriveSession session;
     session.Open(image, "", error);
     const TKsCdRom* drive = session.FindDrive(session.ImageLetter(), error);
-    cli::RipOptions options;
+    RipOptions options;
     options.outputKind = kOutputKind;
     // ALSA: its pulse device; PulseAudio: the default sink (the null sink); JACK: its driver.
-    for (const auto& d : cli::SoundDevices(kOutputKind))
+    for (const auto& d : SoundDevices(kOutputKind))
         if (kOutputKind == 0 ? d.pcm == "pulse" : kOutputKind == 1 ? d.index == 0 : d.name == "JACK")
             options.soundDevice = d.index;
     double cpuPerSecond = 0, firstSoundMs = 0;
     for (auto _ : state) {
         listener->BeforePlay();
         const auto listeningSince = steady_clock::now();
-        std::vector<cli::RipTrackResult> results;
+        std::vector<RipTrackResult> results;
         const auto playFrom = steady_clock::now();
         const double cpuBefore = CpuSeconds();
-        cli::RipTracks(session, *drive, options, results, error);
+        RipTracks(session, *drive, options, results, error);
         const double cpuUsed = CpuSeconds() - cpuBefore;
         const double soundAt = listener->FirstSoundMs();
         if (results.empty() || !results[0].ok) {

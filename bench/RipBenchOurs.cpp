@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "Ripper.h"
+#include "session/Ripper.h"
 #include "drive/CdAddress.h"
 #include "vdrive/DiscMaker.h"
 
@@ -57,24 +57,24 @@ RipCheck RipWithPlayer(const std::string& image, const std::string& driveOptions
 {
     RipCheck check;
     std::filesystem::remove_all(outFolder);
-    cli::DriveSession session;
+    DriveSession session;
     std::string error;
     if (!session.Open(image, driveOptions, error)) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
         return check;
     }
     const TKsCdRom* drive = session.FindDrive(session.ImageLetter(), error);
-    cli::RipOptions options;
+    RipOptions options;
     options.outFolder = outFolder;
-    std::vector<cli::RipTrackResult> results;
-    if (!drive || !cli::RipTracks(session, *drive, options, results, error)) {
+    std::vector<RipTrackResult> results;
+    if (!drive || !RipTracks(session, *drive, options, results, error)) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
         return check;
     }
     check.ripped = !results.empty();
     check.continuous = true;
     constexpr std::int64_t kTrackStart = 150 * 588;  // the generated disc's only track starts at 00:02:00
-    for (const cli::RipTrackResult& r : results) {
+    for (const RipTrackResult& r : results) {
         const std::vector<std::uint8_t> data = WavData(r.file);
         check.ripped = check.ripped && r.ok && !data.empty();
         std::vector<std::int64_t> positions(data.size() / 4);

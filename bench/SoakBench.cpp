@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "DriveSession.h"
+#include "session/DriveSession.h"
 #include "app/AppPaths.h"
 #include "app/AppWindows.h"
 #include "app/PlayListForm.h"
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "soak: cannot make the disc: %s\n", error.c_str());
         return 1;
     }
-    cli::DriveSession session;
+    DriveSession session;
     if (!session.Open(image, "clock=120", error)) {
         std::fprintf(stderr, "soak: %s\n", error.c_str());
         return 1;

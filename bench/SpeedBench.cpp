@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "BenchAudio.h"
-#include "dsp/Compresser.h"
+#include "dsp/Compressor.h"
 #include "dsp/SpeedChanger.h"
 #include "dsp/WaveDataConverter.h"
 #include "output/OutputManager.h"
@@ -146,14 +146,14 @@ void RunNormalizer(benchmark::State& state, bool byPeak)
     void* const planes[] = {left.data(), right.data()};
     split.Deinterleave(kNormFrames, interleaved.data(), planes);
 
-    vantrel::TCompresser compresser;
-    compresser.Init(vantrel::wdInt24In32, kRate);
-    compresser.SetParams(50, 0.5f, 0.33f, 0.33f, 1.8f, 1.0f, byPeak, 0.75f); // the dialog's defaults
-    compresser.SetEnabled(true);
+    vantrel::TCompressor compressor;
+    compressor.Init(vantrel::wdInt24In32, kRate);
+    compressor.SetParams(50, 0.5f, 0.33f, 0.33f, 1.8f, 1.0f, byPeak, 0.75f); // the dialog's defaults
+    compressor.SetEnabled(true);
     for (auto _ : state) {
         for (std::size_t frame = 0; frame < kNormFrames; frame += kBlockFrames) {
             void* const block[] = {left.data() + frame, right.data() + frame};
-            compresser.Process(block, std::min(kBlockFrames, kNormFrames - frame));
+            compressor.Process(block, std::min(kBlockFrames, kNormFrames - frame));
         }
         benchmark::ClobberMemory();
     }

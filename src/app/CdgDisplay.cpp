@@ -16,7 +16,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "CdgFile.h"
+#include "session/CdgFile.h"
 #include "app/QvpMainFrm.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
@@ -222,7 +222,7 @@ bool TCdgDisplay::SavePicture(const std::string& file) const
     if (!decoder_.SaveBitmap(bitmap))
         return false;
     const std::string bytes = std::move(bitmap).str();
-    return cli::WriteFileReplacing(file, {bytes.begin(), bytes.end()}, error);
+    return WriteFileReplacing(file, {bytes.begin(), bytes.end()}, error);
 }
 
 bool TCdgDisplay::SavePictureScaled(const std::string& file) const
@@ -233,7 +233,7 @@ bool TCdgDisplay::SavePictureScaled(const std::string& file) const
     if (!decoder_.SaveBitmapScaled(size.width(), size.height(), bitmap))
         return false;
     const std::string bytes = std::move(bitmap).str();
-    return cli::WriteFileReplacing(file, {bytes.begin(), bytes.end()}, error);
+    return WriteFileReplacing(file, {bytes.begin(), bytes.end()}, error);
 }
 
 std::string TCdgDisplay::SaveForTrack(bool screenSize) const

@@ -161,7 +161,7 @@ void TEqForm::TakeSettings(TMainSettings& s) const
 
 void TEqForm::showEvent(QShowEvent* event)
 {
-    enabledCk_->setChecked(player_.GetEquEnabled());
+    enabledCk_->setChecked(player_.GetEqEnabled());
     TToolWindow::showEvent(event);
 }
 

@@ -495,7 +495,7 @@ void ApplyPlayerSettings(const TMainSettings& s, TKsCdPlayer& player)
 void TakePlayerSettings(const TKsCdPlayer& player, TMainSettings& s)
 {
     auto& p = const_cast<TKsCdPlayer&>(player); // a few getters ask the engine
-    s.EqEnabled = p.GetEquEnabled();
+    s.EqEnabled = p.GetEqEnabled();
     s.CdgEnabled = player.CdgEnabled;
     s.RsEnabled = player.RsEnabled;
     s.LVol = player.GetLeftVolume();

@@ -19,7 +19,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "DiscTitles.h"
+#include "session/DiscTitles.h"
+#include "session/PlayRules.h"
 #include "app/LanguageTexts.h"
 #include "app/MainSettings.h"
 #include "drive/CdToc.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr const char* kSection = "ListForm";
 const char* const kHeaders[TTrackListModel::kColumns] = {"   Title", "Artist", "Album", "Time", "Drive", "Track"};
-constexpr int kMaxAddress = 99 * 4500 + 59 * 75 + 74; // 99:59:74
 
 int Compare(TTrackInfo& a, TTrackInfo& b, int column)
 {
@@ -491,98 +491,27 @@ bool TPlayListForm::LoadDisc(const std::string& drive, bool check, bool hidden, 
     TCdToc toc{};
     TCddbParams params;
     const bool read = manual ? player_.GetTocManual(drive, toc, params) : player_.GetDiscInfo(drive, toc, params);
-    const int count = TocTrackCount(toc);
-    if (!read || count == 0)
+    if (!read || TocTrackCount(toc) == 0)
         return false;
-    const bool permitData = settings_ && settings_->PermitDataTrk;
-    // The audio span and how far a track's start and end may move.
-    int first = -1, last = -1;
-    for (int i = 0; i < count; ++i)
-        if (permitData || !toc.tracks[i].dataTrack) {
-            first = first < 0 ? i : first;
-            last = i;
-        }
-    std::int64_t lower = first >= 0 ? AddressToFrames(toc.tracks[first].start) : 0;
-    std::int64_t upper = last >= 0 ? AddressToFrames(toc.tracks[last].end) : 0;
-    if (first == 0 && !permitData && lower > kLeadInFrames)
-        lower = kLeadInFrames;
-    if (hidden || manual) {
-        lower = 0;
-        upper = kMaxAddress;
-    }
-
     // The titles: the disc lookup, else "Track NN".
     TDiscTitles titles;
     if (settings_) {
-        const TLookupSettings lookup = cli::LookupSettingsOf(*settings_, settingsDir_);
-        titles = cli::LookUpToc(player_, drive, toc, params, lookup);
+        const TLookupSettings lookup = LookupSettingsOf(*settings_, settingsDir_);
+        titles = LookUpToc(player_, drive, toc, params, lookup);
     }
-    const auto titleOf = [&](int i) {
-        if (static_cast<std::size_t>(i) < titles.trackTitles.size() && !titles.trackTitles[i].empty())
-            return titles.trackTitles[i];
-        char text[16];
-        std::snprintf(text, sizeof text, "Track %.2d", toc.tracks[i].trackNumber);
-        return std::string(text);
-    };
-    const auto artistOf = [&](int i) {
-        return static_cast<std::size_t>(i) < titles.trackArtists.size() ? titles.trackArtists[i] : titles.albumArtist;
-    };
     std::erase_if(albums_, [&](const auto& a) { return a.first == drive; });
     albums_.emplace_back(drive, titles.albumTitle);
 
-    const auto makeRow = [&] {
-        auto row = std::make_unique<TTrackInfo>();
-        row->CddbIdText = CddbIdText(params.CddbId);
-        row->CdPlayerIdText = CdPlayerIdText(params.CdPlayerId);
-        row->DriveLetter = drive;
-        row->AlbumTitle = titles.albumTitle;
-        row->RangeStart = FramesToCdAddress(lower);
-        row->RangeEnd = FramesToCdAddress(upper);
-        return row;
-    };
-    const std::int64_t hiddenMin = settings_ ? settings_->HdnTrkMin : 150;
-    const bool hiddenAsTrack0 = !settings_ || settings_->HdnTrkAsTrk0;
-    const bool hasHiddenAudio = (permitData || !toc.tracks[0].dataTrack) && AddressToFrames(toc.tracks[0].start) > hiddenMin;
-    if (!whole) {
-        if (hidden && hiddenAsTrack0 && hasHiddenAudio) {
-            auto row = makeRow();
-            row->Title = "Hidden Track";
-            row->Artist = titles.albumArtist;
-            row->TrackNumber = 0;
-            row->Session = 1;
-            row->PreEmphasis = toc.tracks[0].preEmphasis != 0;
-            row->StartAddress = FramesToCdAddress(kLeadInFrames);
-            row->EndAddress = toc.tracks[0].start;
-            row->RangeStart = FramesToCdAddress(0);
-            model_.Append(std::move(row), check);
-        }
-        const std::int64_t trackMin = Setting(settings_, &TMainSettings::TrkMin, 150);
-        for (int i = 0; i < count; ++i) {
-            const TCdTrackEntry& entry = toc.tracks[i];
-            if ((entry.dataTrack && !permitData) || AddressToFrames(entry.end) - AddressToFrames(entry.start) < trackMin)
-                continue;
-            auto row = makeRow();
-            row->Title = titleOf(i);
-            row->Artist = artistOf(i);
-            row->TrackNumber = entry.trackNumber;
-            row->Session = entry.session;
-            row->StartAddress = entry.start;
-            row->EndAddress = entry.end;
-            row->PreEmphasis = entry.preEmphasis != 0;
-            // The hidden audio before track 1 joins it.
-            if (i == 0 && hidden && !hiddenAsTrack0 && AddressToFrames(entry.start) > hiddenMin)
-                row->StartAddress = FramesToCdAddress(kLeadInFrames);
-            model_.Append(std::move(row), check);
-        }
-    } else if (first >= 0) {
-        auto row = makeRow();
-        row->Title = "Entire Disc";
-        row->TrackNumber = 100;
-        row->Artist = titles.albumArtist;
-        row->StartAddress = toc.tracks[first].start;
-        row->EndAddress = toc.tracks[last].end;
-        model_.Append(std::move(row), check);
-    }
+    TRowRules rules;
+    rules.permitData = settings_ && settings_->PermitDataTrk;
+    rules.hidden = hidden;
+    rules.hiddenAsTrack0 = !settings_ || settings_->HdnTrkAsTrk0;
+    rules.whole = whole;
+    rules.manual = manual;
+    rules.hiddenMin = settings_ ? settings_->HdnTrkMin : 150;
+    rules.trackMin = Setting(settings_, &TMainSettings::TrkMin, 150);
+    for (TTrackInfo& row : BuildTrackRows(drive, toc, params, titles, rules))
+        model_.Append(std::make_unique<TTrackInfo>(std::move(row)), check);
     if (check && Selected() < 0 && RowCount() > 0)
         Select(0);
     return true;

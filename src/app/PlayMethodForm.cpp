@@ -623,7 +623,7 @@ void TPlayMethodForm::SpeedBtnClick()
     if (t < 0 || !extras_)
         return;
     std::uint32_t found[kMaxSpeeds] = {};
-    const int count = std::clamp(player_.GetReadSppeds(t, kMaxSpeeds, found), 0, kMaxSpeeds);
+    const int count = std::clamp(player_.GetReadSpeeds(t, kMaxSpeeds, found), 0, kMaxSpeeds);
     auto& speeds = (*extras_)[static_cast<std::size_t>(t)].ReadSpeeds;
     speeds.assign(found, found + count);
     FillSpeedList(t);

@@ -37,8 +37,9 @@
 #include <filesystem>
 #include <random>
 
-#include "DriveSession.h"
-#include "Ripper.h"
+#include "session/PlayRules.h"
+#include "session/DriveSession.h"
+#include "session/Ripper.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
 #include "support/KsFastIniReader.h"
@@ -125,11 +126,11 @@ TSystemColors DesktopColors()
 
 } // namespace
 
-TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TStartupArgs args)
+TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartupArgs args)
     : paths_(paths), args_(std::move(args)), texts_(DesktopColors().WindowText)
 {
     setObjectName(QStringLiteral("QvpMainFrm"));
-    player_ = cli::MakePlayer(session, false);
+    player_ = MakePlayer(session, false);
     session_ = &session;
     imageLetter_ = session.ImageLetter();
     // Events the engines raise reach this thread through the component's hidden window,

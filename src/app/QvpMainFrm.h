@@ -1,7 +1,7 @@
 // The main window: owns the player component and the settings, builds the menus and the
 // tool bar from one list of actions whose texts come from the language table, restores
-// every window at start-up (part of it at the first idle moment) and writes both settings
-// files when it closes. User-interface thread only.
+// the windows at start-up (the tool windows then, the dialogs when first opened) and writes
+// both settings files when it closes. User-interface thread only.
 #pragma once
 
 #include <QMainWindow>
@@ -34,18 +34,17 @@ class QToolBar;
 
 namespace vantrel {
 
-namespace cli {
 class DriveSession;
-}
 class TKsCdPlayer;
 class TDisplayPanel;
 class TVolumePanel;
 class TTrackInfo;
+class TJoinedPlay;
 
 class TQvpMainFrm : public QMainWindow, public ILangWindow {
     Q_OBJECT
 public:
-    TQvpMainFrm(const TAppPaths& paths, cli::DriveSession& session, TStartupArgs args);
+    TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartupArgs args);
     ~TQvpMainFrm() override;
 
     // The other windows, once the application has created them.
@@ -58,7 +57,7 @@ public:
     // The loaded language's texts into this window and every other one made.
     void ApplyLanguageEverywhere();
 
-    // Runs once, at the first idle moment after every window exists.
+    // Runs once, at the first idle moment after the start-up windows exist.
     void DeferredStartup();
     bool StartupDone() const { return startupDone_; }
 
@@ -180,7 +179,7 @@ private:
     TStartupArgs args_;
     TMainSettings settings_;
     TLanguageTexts texts_;
-    cli::DriveSession* session_ = nullptr;
+    DriveSession* session_ = nullptr;
     std::unique_ptr<TKsCdPlayer> player_;
     TDriveExtrasTable extras_;
     TAppWindows* windows_ = nullptr;
@@ -209,7 +208,7 @@ private:
     // the rows, and the track the player plays for them.
     std::vector<int> joinedRows_;
     std::int32_t partStartMs_ = 0; // where the playing row starts in a joined play
-    std::unique_ptr<vantrel::TTrackInfo> joined_;
+    std::unique_ptr<TJoinedPlay> joined_;
     bool playing_ = false;
     std::string lastEjected_;
     QString totalTimeText_ = QStringLiteral("00:00");

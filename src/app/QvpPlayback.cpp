@@ -17,6 +17,7 @@
 #include "app/QvpMainFrm.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
+#include "session/PlayRules.h"
 #include "support/TextUtils.h"
 
 namespace vantrel {
@@ -91,9 +92,9 @@ bool TQvpMainFrm::MakeCurrent(int row, bool checkDrive)
         for (const int r : joinedRows_)
             tracks.push_back(*list.Row(r));
         // The play made current before stays alive until the player has let go of it.
-        auto joined = std::make_unique<TTrackInfo>(JoinTracks(tracks));
+        auto joined = std::make_unique<TJoinedPlay>(tracks);
         player_->SetDiskWriterTracks(std::move(tracks));
-        player_->SetCurrentTrack(joined.get());
+        player_->SetCurrentTrack(&joined->Track());
         joined_ = std::move(joined);
     } else {
         player_->SetDiskWriterTracks({});
@@ -105,23 +106,23 @@ bool TQvpMainFrm::MakeCurrent(int row, bool checkDrive)
 
 std::vector<int> TQvpMainFrm::JoinedRows(int row)
 {
-    std::vector<int> rows{row};
     TPlayListForm& list = *windows_->PlayListForm;
     const TTrackInfo* first = list.Row(row);
     const int drive = first ? player_->GetDriveIndex(first->DriveLetter) : -1;
-    // Only a play whose samples are the disc's, one for one, can be cut by sample counts.
-    if (!settings_.DiskWriterEnable || settings_.PlayOrder != poList || drive < 0 ||
-        player_->GetPlayMode(drive) != pmDigital || player_->GetSpeed() != 0 || player_->GetReverse())
-        return rows;
-    for (;;) {
-        const int next = ChooseAtEnd(list.Model(), {settings_.PlayOrder, settings_.Repeat, rows.back(), rows.back()},
-                                     random_);
-        const TTrackInfo* before = list.Row(rows.back());
-        const TTrackInfo* after = next > rows.back() ? list.Row(next) : nullptr;
-        if (!before || !after || !FollowsOnDisc(*before, *after))
-            return rows;
-        rows.push_back(next);
-    }
+    TJoinConditions join;
+    join.diskWriter = settings_.DiskWriterEnable;
+    join.listOrder = settings_.PlayOrder == poList;
+    join.mode = drive >= 0 ? player_->GetPlayMode(drive) : pmMci;
+    join.speed = player_->GetSpeed();
+    join.reverse = player_->GetReverse();
+    if (!MayJoinPlays(join))
+        return {row};
+    // The rows the order plays next, while they go on down the list.
+    const auto next = [&](int r) {
+        const int after = ChooseAtEnd(list.Model(), {settings_.PlayOrder, settings_.Repeat, r, r}, random_);
+        return after > r ? after : -1;
+    };
+    return JoinedRun(row, next, [&](int r) -> const TTrackInfo* { return list.Row(r); });
 }
 
 void TQvpMainFrm::PlayPlayExecute()
@@ -345,30 +346,25 @@ void TQvpMainFrm::FollowJoinedPart(std::int32_t milliseconds)
     // Each row's part of the joined play, in order: the one the time falls in is playing,
     // and the window shows it as the track, as a play of its own would. A disk writer
     // faster than the clock may pass a part between two ticks: each row still starts, in turn.
-    std::int64_t startFrames = 0;
-    bool reached = false;
-    for (const int r : joinedRows_) {
-        TTrackInfo* part = windows_->PlayListForm->Row(r);
+    const auto current = std::find(joinedRows_.begin(), joinedRows_.end(), currentRow_);
+    if (current == joinedRows_.end())
+        return;
+    const std::size_t playing = joined_->PartAt(milliseconds);
+    for (auto k = static_cast<std::size_t>(current - joinedRows_.begin()) + 1; k <= playing; ++k) {
+        TTrackInfo* part = windows_->PlayListForm->Row(joinedRows_[k]);
         if (!part)
             return;
-        const std::int64_t frames = AddressToFrames(part->EndAddress) - AddressToFrames(part->StartAddress);
-        if (reached) {
-            currentRow_ = r;
-            partStartMs_ = static_cast<std::int32_t>(startFrames * 1000 / 75);
-            windows_->PlayListForm->Select(r);
-            ShowTrack(*part);
-            emit TrackStarted(part);
-        }
-        reached = reached || r == currentRow_;
-        startFrames += frames;
-        if (reached && startFrames * 1000 / 75 > milliseconds)
-            return;
+        currentRow_ = joinedRows_[k];
+        partStartMs_ = static_cast<std::int32_t>(joined_->PartStartMs(k));
+        windows_->PlayListForm->Select(currentRow_);
+        ShowTrack(*part);
+        emit TrackStarted(part);
     }
 }
 
 bool TQvpMainFrm::InJoinedPlay() const
 {
-    return joined_ && player_->GetCurrentTrack() == joined_.get();
+    return joined_ && player_->GetCurrentTrack() == &joined_->Track();
 }
 
 TTrackInfo* TQvpMainFrm::PlayingTrack() const

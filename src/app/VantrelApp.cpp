@@ -15,7 +15,7 @@
 #include <future>
 #include <thread>
 
-#include "DriveSession.h"
+#include "session/DriveSession.h"
 #include "platform/UdevDiscMonitor.h"
 #include "app/AppPaths.h"
 #include "app/AppStyle.h"
@@ -26,7 +26,6 @@
 #include "app/StartupArgs.h"
 #include "platform/FontConfigWarmUp.h"
 #include "platform/SingleInstance.h"
-#include "platform/StartupHeap.h"
 
 namespace vantrel {
 
@@ -41,8 +40,6 @@ constexpr const char* kUsage =
     "  --help, --version     print this or the version and exit\n"
     "Settings: beside the program when its folder is writable, else $XDG_CONFIG_HOME/vantrel\n"
     "(VANTREL_SETTINGS_DIR names another folder).\n";
-
-constexpr std::size_t kStartupHeapBytes = 3 << 20;
 
 // SIGTERM and SIGINT become a byte on a socket that the event loop reads: the handler
 // itself does nothing else, as a signal handler must.
@@ -93,6 +90,24 @@ private:
     struct sigaction oldTerm_ {}, oldInt_ {};
 };
 
+// Joins a thread that uses the application before the application is destroyed: made
+// after it, so destroyed before it, on every way out.
+class JoinBeforeQuitting {
+public:
+    explicit JoinBeforeQuitting(std::jthread& thread) : thread_(thread) {}
+    ~JoinBeforeQuitting() { Join(); }
+    JoinBeforeQuitting(const JoinBeforeQuitting&) = delete;
+    JoinBeforeQuitting& operator=(const JoinBeforeQuitting&) = delete;
+    void Join() const
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::jthread& thread_;
+};
+
 } // namespace
 
 int RunVantrel(int argc, char** argv)
@@ -119,41 +134,38 @@ int RunVantrel(int argc, char** argv)
     if (!instance.Acquired() && !early.multiInstance)
         return 1;
 
-    // The application and its windows allocate about two megabytes of heap as they start:
-    // reserved here in one piece, and mapped by the helper thread below instead of a page
-    // fault at a time on the main thread.
-    const platform::StartupHeap heap = platform::StartupHeap::Reserve(kStartupHeapBytes);
-
     // One thread beside the main one opens the drives (and the image's emulated drive)
-    // while the application starts, then maps the reserved heap. Then, while the windows
-    // are built, it loads fontconfig's configuration and the application's font list (both
-    // shared by every thread) before the first text needs them, and reaches the session bus
-    // (whose connection answers any thread) for the desktop media control. A second helper
-    // would only compete with the main thread for the two cores.
-    cli::DriveSession session;
+    // while the application starts and loads fontconfig's configuration. Once the
+    // application exists and the drives are open, it loads the application's font list
+    // (shared by every thread) before the first text needs it, and reaches the session bus
+    // (whose connection answers any thread) for the desktop media control, while the
+    // windows are built. It is joined before the application is destroyed, and on an exit
+    // before any window it touches nothing of Qt at all.
+    DriveSession session;
     std::string error;
     std::promise<bool> opening;
     std::future<bool> opened = opening.get_future();
-    std::promise<void> appMade;
-    std::jthread starting([&, appReady = appMade.get_future()] {
+    std::promise<bool> goOn;
+    std::jthread starting([&, useQt = goOn.get_future()]() mutable {
         opening.set_value(session.Open(args.image, args.driveOption, error));
-        heap.MapAhead();
         platform::LoadFontConfig();
-        appReady.wait(); // the font list and the bus connection belong to the application
+        if (!useQt.get())
+            return;
         QFontDatabase::families();
         QDBusConnection::sessionBus();
     });
     QApplication app(argc, argv);
-    appMade.set_value();
+    const JoinBeforeQuitting joinStarting(starting);
+    const bool drivesOpen = opened.get();
+    goOn.set_value(drivesOpen);
+    if (!drivesOpen) {
+        std::fprintf(stderr, "vantrel: %s\n", error.c_str());
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("Vantrel CD Player"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setStyle(new TAppStyle); // the application owns its style
-
-    if (!opened.get()) {
-        std::fprintf(stderr, "vantrel: %s\n", error.c_str());
-        return 2;
-    }
 
     // The windows outlive the main window: its player refers to a track list row until
     // the player is gone.
@@ -178,7 +190,7 @@ int RunVantrel(int argc, char** argv)
             return std::string();
         });
     // Media keys and desktop players' controls, on the session bus when there is one.
-    starting.join();
+    joinStarting.Join();
     const std::unique_ptr<TMprisService> mpris = TMprisService::Create(mainForm, *windows.PlayListForm, instance.Acquired());
 
     SignalsToClose closeOnSignal(mainForm);

@@ -213,7 +213,7 @@ bool TDigitalCdPlayer::Reader::Prepare()
             p_.modeCmdsEnabled_ ? GetCurrentReadSpeed(*p_.transport_, p_.drive_, cmdType) : 0;
         rememberedSpeed_ = ::vantrel::SetReadSpeed(*p_.transport_, p_.drive_, p_.readSpeed_) ? current : 0;
     }
-    p_.deEmphsizer_.Reset();
+    p_.deEmphasizer_.Reset();
     {
         std::scoped_lock lock(p_.speedMutex_);
         p_.speed_.Reset();
@@ -608,7 +608,7 @@ void TDigitalCdPlayer::Reader::Loop()
             resyncRequested_ = false;
             synchronizer_.Reset();
             p_.cdgPipeline_.Restart();
-            p_.deEmphsizer_.Reset();
+            p_.deEmphasizer_.Reset();
             {
                 std::scoped_lock lock(p_.speedMutex_);
                 p_.speed_.Reset();
@@ -1057,14 +1057,14 @@ bool TDigitalCdPlayer::Start()
         output_.SetFileName(fileName_);
     else
         output_.SetDevIndex(deviceIndex_);
-    deEmphsizer_.SetEnabled(deEmphasis_);
-    deEmphsizer_.SetGain(gain_);
+    deEmphasizer_.SetEnabled(deEmphasis_);
+    deEmphasizer_.SetGain(gain_);
     output_.SetEqualizer(&equalizer_);
-    output_.SetCompresser(&normalizer_);
+    output_.SetCompressor(&normalizer_);
     output_.SetSpeedChanger(&speed_);
     output_.SetStereoChanger(&stereo_);
     output_.SetVolumeChanger(&volume_);
-    output_.SetDeEmphsizer(&deEmphsizer_);
+    output_.SetDeEmphasizer(&deEmphasizer_);
     if (!output_.Open()) {
         {
             std::scoped_lock lock(errorMutex_);

@@ -21,8 +21,8 @@
 #include "drive/KsCdRom.h"
 #include "drive/ReadModes.h"
 #include "drive/ScsiTransport.h"
-#include "dsp/Compresser.h"
-#include "dsp/DeEmphsizer.h"
+#include "dsp/Compressor.h"
+#include "dsp/DeEmphasizer.h"
 #include "dsp/Equalizer.h"
 #include "dsp/NormParams.h"
 #include "dsp/SpeedChanger.h"
@@ -208,12 +208,12 @@ private:
     // normalizer take their settings from any thread; the speed changer belongs to whoever
     // holds speedMutex_ (the reading thread holds it while it writes a chunk), except for
     // the continuous ratio, which it takes at any time.
-    TDeEmphsizer deEmphsizer_;
+    TDeEmphasizer deEmphasizer_;
     TVolumeChanger volume_;
     TStereoChanger stereo_;
     TSpeedChanger speed_;
     TEqualizer equalizer_;
-    TCompresser normalizer_;
+    TCompressor normalizer_;
     mutable std::mutex speedMutex_;
     std::atomic<float> speedRatio_{1.0f};
     std::atomic<bool> speedExChanged_{false}; // a new continuous ratio is to be reported

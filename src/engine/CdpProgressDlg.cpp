@@ -61,7 +61,7 @@ TCdpProgressDlg::TCdpProgressDlg(TKsCdPlayer& player, QWidget* parent)
     layout->addLayout(buttons);
 
     connect(Timer, &QTimer::timeout, this, &TCdpProgressDlg::TimerTimer);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { player_.CancelDlgOpeartion(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { player_.CancelDlgOperation(); });
 }
 
 TCdpProgressDlg::~TCdpProgressDlg() = default;
@@ -144,7 +144,7 @@ void TCdpProgressDlg::ShowElapsed()
 void TCdpProgressDlg::reject()
 {
     // Escape cancels the analysis; the worker closes the dialog when it has stopped.
-    player_.CancelDlgOpeartion();
+    player_.CancelDlgOperation();
 }
 
 void TCdpProgressDlg::closeEvent(QCloseEvent* event)
@@ -153,7 +153,7 @@ void TCdpProgressDlg::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    player_.CancelDlgOpeartion();
+    player_.CancelDlgOperation();
     event->ignore();
 }
 

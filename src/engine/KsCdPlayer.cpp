@@ -405,10 +405,10 @@ bool TKsCdPlayer::Seek(std::int32_t position)
            ByMode(&TKsCdPlayer::SeekMci, &TKsCdPlayer::SeekAnalog, &TKsCdPlayer::SeekDigital, position);
 }
 
-bool TKsCdPlayer::SaveCurrnetPos()
+bool TKsCdPlayer::SaveCurrentPos()
 {
-    return HasTrack() && ByMode(&TKsCdPlayer::SaveCurrnetPosMci, &TKsCdPlayer::SaveCurrnetPosAnalog,
-                                &TKsCdPlayer::SaveCurrnetPosDigital);
+    return HasTrack() && ByMode(&TKsCdPlayer::SaveCurrentPosMci, &TKsCdPlayer::SaveCurrentPosAnalog,
+                                &TKsCdPlayer::SaveCurrentPosDigital);
 }
 
 bool TKsCdPlayer::Delete()
@@ -582,7 +582,7 @@ bool TKsCdPlayer::SeekMci(std::int32_t position)
     return true;
 }
 
-bool TKsCdPlayer::SaveCurrnetPosMci()
+bool TKsCdPlayer::SaveCurrentPosMci()
 {
     if (!HasTrack() || !GetMciAvails(currentDrive_) || !engines_.cdAudio || !playing_)
         return false;
@@ -759,7 +759,7 @@ bool TKsCdPlayer::SeekAnalog(std::int32_t position)
     return SeekEngine(analog != nullptr, position, [&](std::int64_t frames) { return analog->Seek(frames); });
 }
 
-bool TKsCdPlayer::SaveCurrnetPosAnalog()
+bool TKsCdPlayer::SaveCurrentPosAnalog()
 {
     Transport transport;
     if (!HasTrack() || !engines_.commands || !PickTransport(currentDrive_, transport))
@@ -951,7 +951,7 @@ bool TKsCdPlayer::ForceDiscAccess()
     return engines_.commands->PlayRange(currentDrive_, transport, kLeadInFrames, kLeadInFrames + 1);
 }
 
-int TKsCdPlayer::GetReadSppeds(int index, int size, std::uint32_t* speeds)
+int TKsCdPlayer::GetReadSpeeds(int index, int size, std::uint32_t* speeds)
 {
     Transport transport;
     if (!ValidDrive(index) || !engines_.commands || !PickTransport(index, transport))
@@ -1077,7 +1077,7 @@ void TKsCdPlayer::SetEqParams(int band, float gain, float q, float frequency)
     if (engines_.digital)
         engines_.digital->SetEqParams(band, gain, q, frequency);
 }
-bool TKsCdPlayer::GetEquEnabled()
+bool TKsCdPlayer::GetEqEnabled()
 {
     return engines_.digital && engines_.digital->GetEqEnabled();
 }
@@ -1168,6 +1168,7 @@ void TKsCdPlayer::DcdInProc(int code, std::intptr_t param, void* context)
         break;
     case dnRunning:
         self.busy_ = false;
+        self.window_.Post(platform::WM_APP + 3);
         break;
     case dnCdgCount:
         self.pendingCdg_ = static_cast<std::int32_t>(param);
@@ -1226,6 +1227,10 @@ void TKsCdPlayer::WindowProc(const platform::Message& message)
     case platform::WM_APP + 2:
         if (OnCdgRead)
             OnCdgRead(*this, CdgBuffer);
+        return;
+    case platform::WM_APP + 3:
+        if (OnPlayStarted)
+            OnPlayStarted(*this);
         return;
     default:
         return;

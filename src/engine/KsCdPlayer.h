@@ -113,6 +113,9 @@ public:
     std::function<void(TKsCdPlayer&, std::int32_t time)> OnTimeCount;
     std::function<void(TKsCdPlayer&, const std::string& driveLetter, bool inserted)> OnDiscChange;
     std::function<void(TKsCdPlayer&, TCdgBuffer& buffer)> OnCdgRead;
+    // The engine has started the track Play asked for (the drive spun up): the player can
+    // stop or let go of the drive again.
+    std::function<void(TKsCdPlayer&)> OnPlayStarted;
 
     // Public fields, written by the application from its settings.
     bool NoMci = false;
@@ -207,7 +210,7 @@ public:
     bool Stop();
     bool Pause();
     bool Seek(std::int32_t position); // hundredths of a second from the track start
-    bool SaveCurrnetPos();
+    bool SaveCurrentPos();
     bool Delete();
     bool StopDriveCheck(const std::string& letter, bool same);
     bool DeleteDriveCheck(const std::string& letter, bool same);
@@ -240,7 +243,7 @@ public:
     bool StopMci();
     bool PauseMci();
     bool SeekMci(std::int32_t position);
-    bool SaveCurrnetPosMci();
+    bool SaveCurrentPosMci();
     bool IsTrayLoadedMci(int index);
     bool EjectTrayMci(int index);
     bool LoadTrayMci(int index);
@@ -248,19 +251,19 @@ public:
     bool StopAnalog(bool sendStop);
     bool PauseAnalog();
     bool SeekAnalog(std::int32_t position);
-    bool SaveCurrnetPosAnalog();
+    bool SaveCurrentPosAnalog();
     bool PlayDigital();
     bool StopDigital();
     bool PauseDigital();
     bool SeekDigital(std::int32_t position);
-    bool SaveCurrnetPosDigital()
+    bool SaveCurrentPosDigital()
     {
         return false;
     }
     bool ForceDiscAccess();
     // The drive's read speeds in kB/s, at most size of them; none while its mode commands
     // are off (a negative ModeCmdType), and then nothing is sent to it.
-    int GetReadSppeds(int index, int size, std::uint32_t* speeds);
+    int GetReadSpeeds(int index, int size, std::uint32_t* speeds);
 
     // Settings handed to a playing engine.
     bool SetVolume(int left, int right);
@@ -316,7 +319,7 @@ public:
     void SetEqBalance(int balance);
     // Band 0..14: linear gain at the centre frequency (1.0 = 0 dB), Q, centre frequency in Hz.
     void SetEqParams(int band, float gain, float q, float frequency);
-    bool GetEquEnabled();
+    bool GetEqEnabled();
     void SetEqEnabled(bool on);
 
     // Output settings.
@@ -411,7 +414,7 @@ public:
     }
     // Asks the running analysis to stop between two reads; any thread. Ignored while
     // none runs or once it has ended.
-    void CancelDlgOpeartion();
+    void CancelDlgOperation();
     // The status of the running analysis (asIdle when none runs), and the status the
     // last one ended with.
     std::uint8_t GetAnalysisStatus() const
@@ -506,7 +509,7 @@ private:
                              void (*entry)(TKsCdPlayer*));
     // On the worker: runs the analysis and makes sure the display gets its closing notification.
     void RunWorker(void (TKsCdPlayer::*analysis)());
-    void AnalyPregap();
+    void AnalyzePregap();
     void AnalyToc();
     void FailAnalysis();
     void Notify(int code, int value = 0);

@@ -448,7 +448,7 @@ bool TKsCdPlayer::ReadCdText(const std::string& letter, std::uint8_t* buffer, st
     return engines_.commands->ReadCdText(index, transport, buffer, size, length);
 }
 
-void TKsCdPlayer::CancelDlgOpeartion()
+void TKsCdPlayer::CancelDlgOperation()
 {
     // Only a running analysis that has not ended yet turns into a cancelled one.
     std::uint8_t running = asIdle;
@@ -496,7 +496,7 @@ std::uint8_t TKsCdPlayer::RunAnalysis(const std::string& caption, TCdToc* toc, c
 
 void TKsCdPlayer::DlgThreadProcPregap(TKsCdPlayer* player)
 {
-    player->RunWorker(&TKsCdPlayer::AnalyPregap);
+    player->RunWorker(&TKsCdPlayer::AnalyzePregap);
 }
 
 void TKsCdPlayer::DlgThreadProcToc(TKsCdPlayer* player)
@@ -530,7 +530,7 @@ void TKsCdPlayer::FailAnalysis()
     Notify(anFailed);
 }
 
-void TKsCdPlayer::AnalyPregap()
+void TKsCdPlayer::AnalyzePregap()
 {
     Notify(anReset);
     std::this_thread::sleep_for(kSettleTime);

@@ -139,11 +139,11 @@ bool TOutputManager::SetDiskFiles(const TDiskFiles& files)
     return !opened_ && diskOut_.SetFiles(files);
 }
 
-bool TOutputManager::SetDeEmphsizer(TChunkStage* stage)
+bool TOutputManager::SetDeEmphasizer(TChunkStage* stage)
 {
     if (opened_)
         return false;
-    deEmphsizer_ = stage;
+    deEmphasizer_ = stage;
     return true;
 }
 
@@ -171,11 +171,11 @@ bool TOutputManager::SetSpeedChanger(TSpeedStage* stage)
     return true;
 }
 
-bool TOutputManager::SetCompresser(TBlockStage* stage)
+bool TOutputManager::SetCompressor(TBlockStage* stage)
 {
     if (opened_)
         return false;
-    compresser_ = stage;
+    compressor_ = stage;
     return true;
 }
 
@@ -319,16 +319,16 @@ bool TOutputManager::Open()
     outConverter_.SetFormats(internalType_, outputType_);
     outConverter_.SetChannels(2);
 
-    if (deEmphsizer_)
-        deEmphsizer_->Init(internalType_, inputRate_);
+    if (deEmphasizer_)
+        deEmphasizer_->Init(internalType_, inputRate_);
     if (stereoChanger_)
         stereoChanger_->Init(internalType_, inputRate_);
     if (volumeChanger_)
         volumeChanger_->Init(internalType_, inputRate_);
     if (speedChanger_)
         speedChanger_->Init(internalType_, inputRate_);
-    if (compresser_)
-        compresser_->Init(internalType_, inputRate_);
+    if (compressor_)
+        compressor_->Init(internalType_, inputRate_);
     if (equalizer_)
         equalizer_->Init(internalType_, inputRate_);
     if (queued_ && !StartFeeder()) {
@@ -412,8 +412,8 @@ bool TOutputManager::HandOverSlice(QueuedBlock& block, unsigned from, unsigned f
     void* const channels[2] = {block.left.data() + at, block.right.data() + at};
     if (equalizer_)
         equalizer_->Process(channels, frames);
-    if (compresser_)
-        compresser_->Process(channels, frames);
+    if (compressor_)
+        compressor_->Process(channels, frames);
     const void* const sources[2] = {channels[0], channels[1]};
     outConverter_.Interleave(frames, sources, feedOut_.data());
     const bool written = current_->Write(feedOut_.data(), std::size_t{frames} * 2 * GetDataBytes(outputType_));
@@ -485,7 +485,7 @@ void TOutputManager::FeederMain()
         QueuedBlock& block = queue_[queueHead_];
         std::size_t slice = sliceFrames_;
         const std::size_t grain = std::max(equalizer_ ? equalizer_->GetGrainFrames() : 1,
-                                           compresser_ ? compresser_->GetGrainFrames() : 1);
+                                           compressor_ ? compressor_->GetGrainFrames() : 1);
         if (grain > 1)
             slice = (slice + grain - 1) / grain * grain;
         const unsigned from = headDone_;
@@ -524,12 +524,12 @@ bool TOutputManager::SendBlock(unsigned frames)
 {
     if (queued_)
         return QueueBlock(frames);
-    if (equalizer_ || compresser_) {
+    if (equalizer_ || compressor_) {
         void* const channels[2] = {blockLeft_.data(), blockRight_.data()};
         if (equalizer_)
             equalizer_->Process(channels, frames);
-        if (compresser_)
-            compresser_->Process(channels, frames);
+        if (compressor_)
+            compressor_->Process(channels, frames);
     }
     const void* const sources[2] = {blockLeft_.data(), blockRight_.data()};
     if (outputMode_ == omAsio)
@@ -577,8 +577,8 @@ bool TOutputManager::Write(const void* data, std::size_t frames)
     }
     void* const chunk[2] = {chunk_[0].data(), chunk_[1].data()};
     inConverter_.Deinterleave(frames, data, chunk);
-    if (deEmphsizer_)
-        deEmphsizer_->Process(chunk, frames);
+    if (deEmphasizer_)
+        deEmphasizer_->Process(chunk, frames);
     if (volumeChanger_)
         volumeChanger_->Process(chunk, frames);
     if (stereoChanger_)

@@ -66,11 +66,11 @@ public:
     bool SetDiskFiles(const TDiskFiles& files);
 
     // The stages are owned by the caller and must outlive the open period; null detaches.
-    bool SetDeEmphsizer(TChunkStage* stage);
+    bool SetDeEmphasizer(TChunkStage* stage);
     bool SetVolumeChanger(TChunkStage* stage);
     bool SetStereoChanger(TChunkStage* stage);
     bool SetSpeedChanger(TSpeedStage* stage);
-    bool SetCompresser(TBlockStage* stage);
+    bool SetCompressor(TBlockStage* stage);
     bool SetEqualizer(TBlockStage* stage);
 
     // Puts an output in the slot of a mode (omWaveOut .. omAsio; the WAV file output is
@@ -170,11 +170,11 @@ private:
     std::uint8_t numBuffers_ = 2;
     int devIndex_ = 0;
     std::string fileName_;
-    TChunkStage* deEmphsizer_ = nullptr;
+    TChunkStage* deEmphasizer_ = nullptr;
     TChunkStage* volumeChanger_ = nullptr;
     TChunkStage* stereoChanger_ = nullptr;
     TSpeedStage* speedChanger_ = nullptr;
-    TBlockStage* compresser_ = nullptr;
+    TBlockStage* compressor_ = nullptr;
     TBlockStage* equalizer_ = nullptr;
     std::string lastError_;
     // Chunk temporaries, kept between Writes so a steady stream of chunks allocates nothing.

@@ -1,6 +1,6 @@
 // A shared library opened when first needed rather than at program start, for the sound
-// servers' client libraries: most sessions never use them, and loading them with the
-// program cost a noticeable part of its start-up.
+// servers' client libraries: most sessions never use them, so the program does not load
+// them as it starts.
 #pragma once
 
 #include <string>
@@ -21,8 +21,8 @@ public:
     // The address of a symbol; null (and Error set) when the library lacks it.
     void* Symbol(const char* name);
 
-    // Fills each function pointer of a table from the symbol of the same name; false (with
-    // Error naming the missing one) when any is absent.
+    // Fills one function pointer from the symbol of that name; false (with Error naming it)
+    // when the library lacks it. A table's ResolveAll calls it for each of its pointers.
     template <class F> bool Resolve(F*& function, const char* name)
     {
         function = reinterpret_cast<F*>(Symbol(name));

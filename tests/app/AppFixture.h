@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "DriveSession.h"
+#include "session/DriveSession.h"
 #include "app/AppWindows.h"
 #include "app/PlayListForm.h"
 #include "app/QvpMainFrm.h"
@@ -180,7 +180,7 @@ protected:
     testing::TempDir dir;
     TAppPaths paths;
     std::string image;
-    cli::DriveSession session;
+    DriveSession session;
     std::unique_ptr<TAppWindows> windows; // outlives the main window, as in the program
     std::unique_ptr<TQvpMainFrm> main;
 };

@@ -16,7 +16,7 @@
 #include <set>
 
 #include "AppFixture.h"
-#include "DriveSession.h"
+#include "session/DriveSession.h"
 #include "AppFixture.h"
 #include "app/AppWindows.h"
 #include "app/DisplayPanel.h"

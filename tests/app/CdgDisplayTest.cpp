@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "DriveSession.h"
+#include "session/DriveSession.h"
 #include "app/AppWindows.h"
 #include "app/CdgDisplay.h"
 #include "app/PlayListForm.h"
@@ -94,7 +94,7 @@ protected:
     testing::TempDir dir;
     TAppPaths paths;
     std::string image;
-    cli::DriveSession session;
+    DriveSession session;
     std::unique_ptr<TAppWindows> windows;
     std::unique_ptr<TQvpMainFrm> main;
 };

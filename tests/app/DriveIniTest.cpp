@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "DriveSession.h"
-#include "Ripper.h"
+#include "session/DriveSession.h"
+#include "session/Ripper.h"
 #include "common/TempDir.h"
 #include "engine/KsCdPlayer.h"
 #include "vdrive/DiscMaker.h"
@@ -23,14 +23,14 @@ protected:
         std::filesystem::create_directories(dir.File("disc"));
         ASSERT_TRUE(vdrive::MakeDisc(plan, dir.File("disc"), image, error)) << error;
         ASSERT_TRUE(session.Open(image, "", error)) << error;
-        player = cli::MakePlayer(session);
+        player = MakePlayer(session);
         letter = session.ImageLetter();
         index = player->GetDriveIndex(letter);
         ASSERT_GE(index, 0);
     }
 
     testing::TempDir dir;
-    cli::DriveSession session;
+    DriveSession session;
     std::unique_ptr<TKsCdPlayer> player;
     std::string letter;
     int index = -1;

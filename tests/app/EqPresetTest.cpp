@@ -8,8 +8,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "DriveSession.h"
-#include "Ripper.h"
+#include "session/DriveSession.h"
+#include "session/Ripper.h"
 #include "common/TempDir.h"
 #include "dsp/Equalizer.h"
 #include "engine/KsCdPlayer.h"
@@ -188,9 +188,9 @@ TEST(PlayMethodValuesTest, DriveValuesRoundTripThroughThePlayerAndDriveIni)
     ASSERT_TRUE(vdrive::ParseDiscPlan("disc\ntrack length=00:01:00", plan, error)) << error;
     std::filesystem::create_directories(dir.File("disc"));
     ASSERT_TRUE(vdrive::MakeDisc(plan, dir.File("disc"), image, error)) << error;
-    cli::DriveSession session;
+    DriveSession session;
     ASSERT_TRUE(session.Open(image, "", error)) << error;
-    auto player = cli::MakePlayer(session);
+    auto player = MakePlayer(session);
     const int index = player->GetDriveIndex(session.ImageLetter());
     ASSERT_GE(index, 0);
 
@@ -225,7 +225,7 @@ TEST(PlayMethodValuesTest, DriveValuesRoundTripThroughThePlayerAndDriveIni)
     EXPECT_EQ(taken, d);
 
     ASSERT_TRUE(WriteDriveIni(dir.File("Drive.ini"), *player, extras));
-    auto again = cli::MakePlayer(session);
+    auto again = MakePlayer(session);
     TDriveExtrasTable extrasAgain;
     ReadDriveIni(dir.File("Drive.ini"), *again, extrasAgain);
     EXPECT_EQ(TakeDrivePending(*again, index, extrasAgain[static_cast<std::size_t>(index)]), d);

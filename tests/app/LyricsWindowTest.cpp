@@ -19,7 +19,7 @@
 #include <map>
 #include <set>
 
-#include "DriveSession.h"
+#include "session/DriveSession.h"
 #include "app/AppWindows.h"
 #include "app/DisplayPanel.h"
 #include "app/LyricsDisplayer.h"

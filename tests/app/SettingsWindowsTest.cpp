@@ -52,7 +52,7 @@ TEST_F(SettingsWindows, EqualizerSlidersDriveThePlayerAndShowTheirValues)
     Start();
     TEqForm& eq = *windows->EqForm;
     Child<QCheckBox>(eq, "EnabledCk")->click();
-    EXPECT_TRUE(Player().GetEquEnabled());
+    EXPECT_TRUE(Player().GetEqEnabled());
     Child<QSlider>(eq, "LevelBar")->setValue(40);
     EXPECT_NEAR(Player().GetEqLevel(), 1.778, 1e-3);
     EXPECT_EQ(Child<QLabel>(eq, "VolValueLbl")->text(), QStringLiteral("+5.0dB"));
@@ -65,7 +65,7 @@ TEST_F(SettingsWindows, EqualizerSlidersDriveThePlayerAndShowTheirValues)
     EXPECT_EQ(Child<QLabel>(eq, "EquLbl3")->text(), QStringLiteral("+15.0"));
     EXPECT_EQ(eq.Current().Gain[3], 30);
     Child<QCheckBox>(eq, "EnabledCk")->click();
-    EXPECT_FALSE(Player().GetEquEnabled());
+    EXPECT_FALSE(Player().GetEqEnabled());
 }
 
 TEST_F(SettingsWindows, PresetsSaveLoadDeleteAndResetIgnoresTheDefaultQ)
@@ -485,7 +485,7 @@ TEST_F(SettingsWindows, MovingABandSliderDuringPlayChangesTheSoundAtTheSink)
     fs::create_directories(dir.File("tone"));
     ASSERT_TRUE(vdrive::ParseDiscPlan("disc\ntrack length=00:30:00 audio=tone:1000", plan, error)) << error;
     ASSERT_TRUE(vdrive::MakeDisc(plan, dir.File("tone"), image, error)) << error;
-    session = cli::DriveSession();
+    session = DriveSession();
     ASSERT_TRUE(session.Open(image, "", error)) << error;
     dir.Write("conf/vantrel.ini", "[Playback]\r\nOutputMode=1\r\n[Equalizer]\r\nEnabled=True\r\n");
     dir.Write("conf/Drive.ini", "[" + session.ImageLetter() + "]\r\nPlayMode=3\r\nBufLength=200\r\nNumBuffers=2\r\n");
@@ -493,7 +493,7 @@ TEST_F(SettingsWindows, MovingABandSliderDuringPlayChangesTheSoundAtTheSink)
     args.image = "loaded";
     Start(args);
     ASSERT_EQ(windows->PlayListForm->RowCount(), 1);
-    ASSERT_TRUE(Player().GetEquEnabled());
+    ASSERT_TRUE(Player().GetEqEnabled());
 
     using Clock = std::chrono::steady_clock;
     auto pump = [](std::chrono::milliseconds span) {

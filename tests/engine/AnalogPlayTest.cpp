@@ -38,7 +38,7 @@ protected:
     // The play position from the drive, track-relative.
     TCdAddress Position()
     {
-        EXPECT_TRUE(player.SaveCurrnetPos());
+        EXPECT_TRUE(player.SaveCurrentPos());
         return player.GetSavedPosition();
     }
 

@@ -34,8 +34,13 @@ TEST_F(PlayerTest, DigitalPlayGoesThroughBusyPlayingPausedAndBackToIdle)
     EXPECT_FALSE(player->Seek(100));
     EXPECT_FALSE(player->Play());
 
+    int started = 0;
+    player->OnPlayStarted = [&](TKsCdPlayer&) { ++started; };
     OnWorker([&] { TKsCdPlayer::DcdInProc(dnRunning, 0, player.get()); });
     EXPECT_FALSE(player->IsBusy());
+    EXPECT_EQ(started, 0) << "the start is told on the owner thread";
+    EXPECT_EQ(player->Window().Pump(), 1u);
+    EXPECT_EQ(started, 1);
     EXPECT_TRUE(player->Pause());
     EXPECT_TRUE(player->IsPaused());
     EXPECT_FALSE(player->Pause()) << "the second call resumes";

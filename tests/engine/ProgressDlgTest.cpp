@@ -113,7 +113,7 @@ protected:
             look(*dialog);
             if (std::chrono::steady_clock::now() - started > 20s) {
                 ADD_FAILURE() << "the dialog stays open";
-                player.CancelDlgOpeartion();
+                player.CancelDlgOperation();
             }
         });
         watch.start(20);

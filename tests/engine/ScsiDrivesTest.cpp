@@ -88,7 +88,7 @@ TEST_F(ScsiDrivesTest, ReadSpeedsComeFromTheDriveUnlessModeCommandsAreOff)
         player->SetUseSpti(0, letterPath);
         player->SetModeCmdType(0, 0);
         std::uint32_t speeds[16] = {};
-        ASSERT_EQ(player->GetReadSppeds(0, 16, speeds), 6) << "the emulated drive's six speeds";
+        ASSERT_EQ(player->GetReadSpeeds(0, 16, speeds), 6) << "the emulated drive's six speeds";
         EXPECT_EQ(speeds[0], 706u);
         EXPECT_EQ(speeds[5], 7056u);
 
@@ -96,7 +96,7 @@ TEST_F(ScsiDrivesTest, ReadSpeedsComeFromTheDriveUnlessModeCommandsAreOff)
         EXPECT_GT(sent[0], 0);
         EXPECT_GT(sent[1] + sent[2], 0);
         player->SetModeCmdType(0, -1);
-        EXPECT_EQ(player->GetReadSppeds(0, 16, speeds), 0);
+        EXPECT_EQ(player->GetReadSpeeds(0, 16, speeds), 0);
         EXPECT_EQ(device.Count(kSetCdSpeed), sent[0]) << "no SET CD SPEED with mode commands off";
         EXPECT_EQ(device.Count(kModeSense6), sent[1]) << "no MODE SENSE(6)";
         EXPECT_EQ(device.Count(kModeSense10), sent[2]) << "no MODE SENSE(10)";

@@ -291,13 +291,13 @@ TEST(TocAnalysis, CancelledPreGapAnalysisMovesNoStartOrEnd)
         SCOPED_TRACE(::testing::Message() << "cancel before track " << cancelAt);
         EmulatedToc e(kGapsDisc);
         const TCdToc plain = e.Plain(0);
-        e.player->CancelDlgOpeartion(); // no analysis runs: nothing to cancel
+        e.player->CancelDlgOperation(); // no analysis runs: nothing to cancel
         e.player->SetPreGapMode(0, 1);
         e.player->SetPreGapMethod(0, 3);
         int steps = 0;
         e.onNotify = [&](int code) {
             if (code == anStep && ++steps == cancelAt - 1)
-                e.player->CancelDlgOpeartion();
+                e.player->CancelDlgOperation();
         };
         TCdToc toc;
         TCddbParams params;
@@ -324,7 +324,7 @@ TEST(TocAnalysis, CancelledTableAnalysisFails)
     EmulatedToc e(kGapsDisc);
     e.onNotify = [&](int code) {
         if (code == anStep)
-            e.player->CancelDlgOpeartion();
+            e.player->CancelDlgOperation();
     };
     TCdToc toc;
     TCddbParams params;

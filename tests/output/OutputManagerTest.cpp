@@ -375,11 +375,11 @@ TEST_F(ManagerWithFakeOut, SettersAreRefusedWhileOpen)
         {"SetBuffers", [&] { return manager_.SetBuffers(20, 3); }},
         {"SetDevIndex", [&] { return manager_.SetDevIndex(1); }},
         {"SetFileName", [&] { return manager_.SetFileName("x.wav"); }},
-        {"SetDeEmphsizer", [&] { return manager_.SetDeEmphsizer(nullptr); }},
+        {"SetDeEmphasizer", [&] { return manager_.SetDeEmphasizer(nullptr); }},
         {"SetVolumeChanger", [&] { return manager_.SetVolumeChanger(nullptr); }},
         {"SetStereoChanger", [&] { return manager_.SetStereoChanger(nullptr); }},
         {"SetSpeedChanger", [&] { return manager_.SetSpeedChanger(nullptr); }},
-        {"SetCompresser", [&] { return manager_.SetCompresser(nullptr); }},
+        {"SetCompressor", [&] { return manager_.SetCompressor(nullptr); }},
         {"SetEqualizer", [&] { return manager_.SetEqualizer(nullptr); }},
         {"InstallOutput", [&] { return manager_.InstallOutput(omDirectSound, nullptr); }},
     };
@@ -597,13 +597,13 @@ TEST_F(ManagerWithFakeOut, StagesSeeTheirFramesInOrder)
     FakeChunkStage stereo(log, "stereo");
     FakeSpeedStage speed(log);
     FakeBlockStage equalizer(log, "eq", 10);
-    FakeBlockStage compresser(log, "norm", 0);
-    ASSERT_TRUE(manager_.SetDeEmphsizer(&deEmphasis));
+    FakeBlockStage compressor(log, "norm", 0);
+    ASSERT_TRUE(manager_.SetDeEmphasizer(&deEmphasis));
     ASSERT_TRUE(manager_.SetVolumeChanger(&volume));
     ASSERT_TRUE(manager_.SetStereoChanger(&stereo));
     ASSERT_TRUE(manager_.SetSpeedChanger(&speed));
     ASSERT_TRUE(manager_.SetEqualizer(&equalizer));
-    ASSERT_TRUE(manager_.SetCompresser(&compresser));
+    ASSERT_TRUE(manager_.SetCompressor(&compressor));
     ASSERT_TRUE(manager_.SetInternalFormat(wdInt16));
     ASSERT_TRUE(manager_.SetInputFormat(wdInt16, 32000));
     ASSERT_TRUE(manager_.Open());
@@ -633,7 +633,7 @@ TEST_F(ManagerWithFakeOut, StagesSeeTheirFramesInOrder)
     EXPECT_EQ(deEmphasis.seenLeft, left);
     EXPECT_EQ(stereo.seenLeft.front(), static_cast<std::int16_t>(left.front() + 1)) << "volume runs before stereo";
     EXPECT_EQ(equalizer.seenRight, expectedRight);
-    EXPECT_EQ(compresser.seenRight.front(), static_cast<std::int16_t>(expectedRight.front() + 10))
+    EXPECT_EQ(compressor.seenRight.front(), static_cast<std::int16_t>(expectedRight.front() + 10))
         << "the equalizer runs before the normalizer";
     EXPECT_EQ(Joined(log_.writes), Bytes(expected.data(), expected.size() * 2));
 

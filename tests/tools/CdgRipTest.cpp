@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CdgFile.h"
+#include "session/CdgFile.h"
 #include "CliRun.h"
 #include "common/TempDir.h"
 #include "vdrive/codec/CdgPack.h"
@@ -22,8 +22,6 @@
 namespace vantrel {
 namespace {
 
-using cli::CdgTail;
-using cli::LineUpCdgPacks;
 
 constexpr std::size_t kPack = 24, kSectorPacks = 4, kSubBytes = kPack * kSectorPacks;
 

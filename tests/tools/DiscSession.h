@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DriveSession.h"
+#include "session/DriveSession.h"
 #include "common/TempDir.h"
 #include "vdrive/DiscMaker.h"
 
@@ -30,7 +30,7 @@ public:
 
     TempDir dir;
     std::string image;
-    cli::DriveSession session;
+    DriveSession session;
     const TKsCdRom* drive = nullptr;
 };
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "DiscSession.h"
-#include "Ripper.h"
+#include "session/Ripper.h"
 #include "common/JackServer.h"
 #include "vdrive/DiscMaker.h"
 
@@ -25,19 +25,19 @@ protected:
         ASSERT_NO_FATAL_FAILURE(disc.Load("disc\ntrack length=00:03:00\n"));
         options.outputKind = 2;
         options.soundDevice = -1;
-        for (const cli::SoundDevice& d : cli::SoundDevices(2))
+        for (const SoundDevice& d : SoundDevices(2))
             if (d.name == "JACK")
                 options.soundDevice = d.index;
         ASSERT_GE(options.soundDevice, 0) << "the JACK driver is listed";
     }
     // Plays the track while a recorder connects our ports out_1 .. out_N to its inputs as
     // soon as the output registers them.
-    bool Play(testing::JackRecorder& recorder, int ports, std::vector<cli::RipTrackResult>& results,
+    bool Play(testing::JackRecorder& recorder, int ports, std::vector<RipTrackResult>& results,
               std::string& error)
     {
         bool connected = false;
         std::thread connect([&] { connected = recorder.ConnectPortsWhenThere("vantrel", ports, 5s); });
-        const bool ran = cli::RipTracks(disc.session, *disc.drive, options, results, error);
+        const bool ran = RipTracks(disc.session, *disc.drive, options, results, error);
         connect.join();
         EXPECT_TRUE(connected) << "our ports appeared";
         return ran;
@@ -45,7 +45,7 @@ protected:
 
     testing::JackServer server;
     testing::DiscSession disc;
-    cli::RipOptions options;
+    RipOptions options;
 };
 
 class JackPlayShifted : public JackPlay, public ::testing::WithParamInterface<int> {};
@@ -58,7 +58,7 @@ TEST_P(JackPlayShifted, ASecondClientHearsTheTrackSampleForSample)
     options.asioChannelShift = shift;
     testing::JackRecorder recorder(shift + 2, 44100 * 6);
     ASSERT_TRUE(recorder.Active()) << "status " << recorder.Status();
-    std::vector<cli::RipTrackResult> results;
+    std::vector<RipTrackResult> results;
     std::string error;
     ASSERT_TRUE(Play(recorder, shift + 2, results, error)) << error;
     ASSERT_EQ(results.size(), 1u);
@@ -78,10 +78,10 @@ TEST_F(JackPlay, AServerThatStopsMidPlayEndsThePlayWithTheError)
         std::this_thread::sleep_for(700ms);
         server.Stop();
     });
-    std::vector<cli::RipTrackResult> results;
+    std::vector<RipTrackResult> results;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const bool ran = cli::RipTracks(disc.session, *disc.drive, options, results, error);
+    const bool ran = RipTracks(disc.session, *disc.drive, options, results, error);
     stop.join();
     ASSERT_TRUE(ran) << error;
     ASSERT_EQ(results.size(), 1u);

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "SignalOptions.h"
+#include "SignalArgs.h"
 #include "CliRun.h"
 #include "common/TempDir.h"
 #include "digital/WavSamples.h"
@@ -60,9 +60,9 @@ int Peak(const Frames& frames)
 
 // ---- reading the options ----
 
-cli::SignalOptions Parsed(const std::map<std::string, std::string>& given)
+SignalOptions Parsed(const std::map<std::string, std::string>& given)
 {
-    cli::SignalOptions options;
+    SignalOptions options;
     std::string error;
     EXPECT_TRUE(cli::ParseSignalOptions(given, options, error)) << error;
     return options;
@@ -70,7 +70,7 @@ cli::SignalOptions Parsed(const std::map<std::string, std::string>& given)
 
 TEST(SignalOptionsParse, NothingGivenLeavesThePlayerAsItIs)
 {
-    const cli::SignalOptions o = Parsed({{"--track", "3"}});
+    const SignalOptions o = Parsed({{"--track", "3"}});
     EXPECT_TRUE(o.deEmphasis);
     EXPECT_EQ(o.volumeLeft, 0);
     EXPECT_EQ(o.volumeRight, 0);
@@ -86,7 +86,7 @@ TEST(SignalOptionsParse, ValuesLandInTheirSettings)
 {
     struct Case {
         std::map<std::string, std::string> given;
-        std::function<void(const cli::SignalOptions&)> check;
+        std::function<void(const SignalOptions&)> check;
     };
     const Case cases[] = {
         {{{"--volume", "7"}},
@@ -138,14 +138,14 @@ TEST(SignalOptionsParse, ValuesLandInTheirSettings)
 
 TEST(SignalOptionsParse, PlayRefusesWhatItsPathWouldIgnore)
 {
-    const cli::SignalOptions stereo = Parsed({{"--stereo", "mix"}});
-    const cli::SignalOptions digital = Parsed({{"--volume", "2"}, {"--reverse", ""}});
+    const SignalOptions stereo = Parsed({{"--stereo", "mix"}});
+    const SignalOptions digital = Parsed({{"--volume", "2"}, {"--reverse", ""}});
     EXPECT_EQ(cli::SignalOptionsUnfit(stereo, pmDigital), "");
     EXPECT_EQ(cli::SignalOptionsUnfit(stereo, pmAnalog), "") << "analog play has a stereo mode";
     EXPECT_NE(cli::SignalOptionsUnfit(stereo, pmMci).find("--stereo"), std::string::npos);
     EXPECT_EQ(cli::SignalOptionsUnfit(digital, pmAnalog), "--reverse works only with --mode digital");
     EXPECT_EQ(cli::SignalOptionsUnfit(digital, pmMci), "--reverse works only with --mode digital");
-    EXPECT_EQ(cli::SignalOptionsUnfit(cli::SignalOptions{}, pmMci), "");
+    EXPECT_EQ(cli::SignalOptionsUnfit(SignalOptions{}, pmMci), "");
 }
 
 // ---- through the command line ----

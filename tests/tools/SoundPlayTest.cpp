@@ -6,7 +6,7 @@
 #include <future>
 
 #include "DiscSession.h"
-#include "Ripper.h"
+#include "session/Ripper.h"
 #include "common/PulseServer.h"
 #include "vdrive/DiscMaker.h"
 
@@ -20,7 +20,7 @@ protected:
         if (!server.Ready())
             GTEST_SKIP() << "no PulseAudio daemon could be started here";
         ASSERT_NO_FATAL_FAILURE(disc.Load("disc\ntrack length=00:03:00\n"));
-        for (const cli::SoundDevice& d : cli::SoundDevices())
+        for (const SoundDevice& d : SoundDevices())
             if (d.pcm == "pulse")
                 options.soundDevice = d.index;
         ASSERT_GT(options.soundDevice, 0) << "ALSA lists its pulse device";
@@ -28,17 +28,17 @@ protected:
 
     testing::PulseServer server;
     testing::DiscSession disc;
-    cli::RipOptions options;
+    RipOptions options;
 };
 
 // Plays the disc's track and checks that the null sink heard it, sample for sample.
-void ExpectTheSinkHearsTheTrack(testing::PulseServer& server, cli::DriveSession& session, const TKsCdRom& drive,
-                                const cli::RipOptions& options)
+void ExpectTheSinkHearsTheTrack(testing::PulseServer& server, DriveSession& session, const TKsCdRom& drive,
+                                const RipOptions& options)
 {
     testing::PulseServer::Recording recording(server.File("heard.raw"));
-    std::vector<cli::RipTrackResult> results;
+    std::vector<RipTrackResult> results;
     std::string error;
-    ASSERT_TRUE(cli::RipTracks(session, drive, options, results, error)) << error;
+    ASSERT_TRUE(RipTracks(session, drive, options, results, error)) << error;
     ASSERT_EQ(results.size(), 1u);
     ASSERT_TRUE(results[0].ok) << results[0].error;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -54,7 +54,7 @@ TEST_F(SoundPlay, TheSinkHearsTheTrackSampleForSample)
 
 TEST_F(SoundPlay, ThroughThePulseAudioOutputTooAndItsSinksAreListed)
 {
-    const std::vector<cli::SoundDevice> sinks = cli::SoundDevices(1);
+    const std::vector<SoundDevice> sinks = SoundDevices(1);
     ASSERT_EQ(sinks.size(), 2u) << "the default sink and the null sink";
     EXPECT_EQ(sinks[1].pcm, "test");
     options.outputKind = 1;
@@ -70,10 +70,10 @@ TEST_F(SoundPlay, ASinkThatGoesAwayMidPlayEndsThePlayWithTheError)
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         testing::CommandSucceeds("pactl unload-module module-null-sink");
     });
-    std::vector<cli::RipTrackResult> results;
+    std::vector<RipTrackResult> results;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const bool ran = cli::RipTracks(disc.session, *disc.drive, options, results, error);
+    const bool ran = RipTracks(disc.session, *disc.drive, options, results, error);
     unplug.join();
     ASSERT_TRUE(ran) << error;
     ASSERT_EQ(results.size(), 1u);
@@ -85,9 +85,9 @@ TEST_F(SoundPlay, ASinkThatGoesAwayMidPlayEndsThePlayWithTheError)
 TEST_F(SoundPlay, ADeviceThatCannotBeOpenedEndsThePlayWithItsName)
 {
     ::setenv("PULSE_SERVER", ("unix:" + disc.dir.File("no-daemon-here")).c_str(), 1);
-    std::vector<cli::RipTrackResult> results;
+    std::vector<RipTrackResult> results;
     std::string error;
-    ASSERT_TRUE(cli::RipTracks(disc.session, *disc.drive, options, results, error)) << error;
+    ASSERT_TRUE(RipTracks(disc.session, *disc.drive, options, results, error)) << error;
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].ok);
     EXPECT_NE(results[0].error.find("'pulse'"), std::string::npos) << results[0].error;
@@ -95,11 +95,11 @@ TEST_F(SoundPlay, ADeviceThatCannotBeOpenedEndsThePlayWithItsName)
 
 TEST_F(SoundPlay, AServerThatHangsMidPlayEndsThePlayWithAnError)
 {
-    std::vector<cli::RipTrackResult> results;
+    std::vector<RipTrackResult> results;
     std::string error;
     bool frozen = false;
     auto play = std::async(std::launch::async, [&] {
-        return cli::RipTracks(disc.session, *disc.drive, options, results, error, [&](int, std::int64_t done, std::int64_t) {
+        return RipTracks(disc.session, *disc.drive, options, results, error, [&](int, std::int64_t done, std::int64_t) {
             if (!frozen && done >= 300) {
                 server.Freeze();
                 frozen = true;

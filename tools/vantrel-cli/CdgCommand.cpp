@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CdgFile.h"
+#include "session/CdgFile.h"
 #include "Commands.h"
 #include "cdg/KsCdgDecoder.h"
 

@@ -13,11 +13,13 @@
 
 #include <algorithm>
 
-#include "DiscTitles.h"
-#include "DriveSession.h"
+#include "CliLookup.h"
+#include "SignalArgs.h"
+#include "session/DiscTitles.h"
+#include "session/DriveSession.h"
 #include "app/LanguageTexts.h"
 #include "discinfo/CdText.h"
-#include "Ripper.h"
+#include "session/Ripper.h"
 #include "drive/CdToc.h"
 #include "drive/KsCdCommands.h"
 #include "support/KsFastIniReader.h"

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         {"cdg", vantrel::cli::Cdg},
         {"lyrics", vantrel::cli::Lyrics},
         {"version", [](const Arguments&) {
-             std::puts("vantrel-cli 0.1.0");
+             std::puts("vantrel-cli " VANTREL_VERSION);
              return 0;
          }},
     };

@@ -25,7 +25,7 @@ namespace vantrel {
 // Threads: SetEnabled, SetGain and Reset come from the thread that controls playback while
 // the playback thread does not run; during play only the playback thread calls Reset (after
 // a seek or a change of direction) and Process.
-class TDeEmphsizer final : public TChunkStage {
+class TDeEmphasizer final : public TChunkStage {
 public:
     // Per channel: the previous input and the previous output.
     struct TState {

@@ -1,12 +1,10 @@
-// The signal-chain options of rip and play (de-emphasis, volume, stereo mode, equalizer,
-// speed, reverse play and the normalizer): read from the command line into one value, then
-// handed to the player component before it plays. What each stage does is the digital
+// The signal-chain options of a play (de-emphasis, volume, stereo mode, equalizer, speed,
+// reverse play and the normalizer) as one value, handed to the player component before it
+// plays. What each stage does is the digital
 // engine's business; this only checks the values and sets the component up.
 #pragma once
 
 #include <array>
-#include <map>
-#include <set>
 #include <string>
 
 #include "drive/ReadModes.h"
@@ -15,10 +13,8 @@
 #include "engine/PlayerTypes.h"
 
 namespace vantrel {
-class TKsCdPlayer;
-}
 
-namespace vantrel::cli {
+class TKsCdPlayer;
 
 struct SignalOptions {
     bool deEmphasis = true;              // of tracks whose pre-emphasis flag is set
@@ -44,24 +40,8 @@ struct SignalOptions {
     std::string firstDigitalOnly, firstGiven;
 };
 
-// The options as rip --help and play --help list them.
-extern const char kSignalOptionsUsage[];
-
-// Every signal option's name, and those of them that take a value.
-const std::set<std::string>& SignalOptionNames();
-bool IsValuedSignalOption(const std::string& name);
-// names plus the signal options, for a command's list of allowed options.
-std::set<std::string> WithSignalOptions(std::set<std::string> names);
-
-// Reads the signal options among given (option name → value, flags with ""), leaving the
-// others alone. False with a one-line message naming the option at the first bad value.
-bool ParseSignalOptions(const std::map<std::string, std::string>& given, SignalOptions& options, std::string& error);
-
-// "" when a play in that mode carries out every option given; else why not.
-std::string SignalOptionsUnfit(const SignalOptions& options, PlayModes mode);
-
 // Sets the component up for drive driveIndex before it plays; false with a message when
 // the component refuses a value.
-bool Apply(TKsCdPlayer& player, int driveIndex, const SignalOptions& options, std::string& error);
+bool ApplySignalOptions(TKsCdPlayer& player, int driveIndex, const SignalOptions& options, std::string& error);
 
-} // namespace vantrel::cli
+} // namespace vantrel

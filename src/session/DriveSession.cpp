@@ -1,9 +1,9 @@
-#include "DriveSession.h"
+#include "session/DriveSession.h"
 
 #include "platform/DeviceBroadcast.h"
 #include "vdrive/CloneCd.h"
 
-namespace vantrel::cli {
+namespace vantrel {
 
 bool DriveSession::Open(const std::string& image, const std::string& driveOptions, std::string& error)
 {
@@ -78,4 +78,4 @@ IScsiTransport& DriveSession::TransportFor(const TKsCdRom& drive)
     return system_->Spti();
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

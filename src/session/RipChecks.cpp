@@ -1,4 +1,4 @@
-#include "RipChecks.h"
+#include "session/RipChecks.h"
 
 #include <array>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include <libdeflate.h>
 
-namespace vantrel::cli {
+namespace vantrel {
 
 namespace {
 
@@ -105,4 +105,4 @@ TrackChecksums ComputeChecksums(const std::uint8_t* pcm, std::size_t bytes, bool
     return sums.Finish(firstTrack, lastTrack);
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "dsp/Compresser.h"
+#include "dsp/Compressor.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,12 +26,12 @@ struct TParams {
 std::pair<std::vector<double>, std::vector<double>>
 Normalize(TWaveDataType type, const TParams& p, const std::vector<double>& left, const std::vector<double>& right)
 {
-    TCompresser compresser;
-    EXPECT_TRUE(compresser.Init(type, 44100));
-    compresser.SetParams(p.blockMs, p.avgVolume, p.ratio1, p.ratio2, p.maxAmp, p.gain, p.avgFromPeak, p.topShare);
-    compresser.SetEnabled(true);
+    TCompressor compressor;
+    EXPECT_TRUE(compressor.Init(type, 44100));
+    compressor.SetParams(p.blockMs, p.avgVolume, p.ratio1, p.ratio2, p.maxAmp, p.gain, p.avgFromPeak, p.topShare);
+    compressor.SetEnabled(true);
     TChannel l(type, left, TInt8Scale::Signed), r(type, right, TInt8Scale::Signed);
-    Process(compresser, l, r);
+    Process(compressor, l, r);
     std::pair<std::vector<double>, std::vector<double>> out;
     for (std::size_t i = 0; i < l.Size(); ++i) {
         out.first.push_back(l[i]);
@@ -49,7 +49,7 @@ double Gain(double level, double target, const TParams& p)
     return g * p.gain;
 }
 
-TEST(Compresser, MeasuresTheLevelThreeWays)
+TEST(Compressor, MeasuresTheLevelThreeWays)
 {
     // Magnitudes, largest first: 1000 600 400 300 200 50 2 0; their sum is 2552.
     const std::vector<double> left = {1000, -400, 200, 0}, right = {-300, 50, 600, -2};
@@ -85,7 +85,7 @@ TEST(Compresser, MeasuresTheLevelThreeWays)
     }
 }
 
-TEST(Compresser, PullsLoudTowardTheTargetAndRaisesQuietByAtMostMaxAmp)
+TEST(Compressor, PullsLoudTowardTheTargetAndRaisesQuietByAtMostMaxAmp)
 {
     // Defaults, on the unit scale: target 0.6.
     struct Case {
@@ -119,7 +119,7 @@ TEST(Compresser, PullsLoudTowardTheTargetAndRaisesQuietByAtMostMaxAmp)
     EXPECT_EQ(quiet, (std::vector<double>{1800, -1798})); // -1798.2 truncated toward zero
 }
 
-TEST(Compresser, CutsTheBlockIntoSubBlocksOfTheSetLength)
+TEST(Compressor, CutsTheBlockIntoSubBlocksOfTheSetLength)
 {
     // 5000 frames at 50 ms and 44100 Hz: 2205 + 2205 + 590, each with its own level. A cut
     // in any other place would give some frames the gain of a neighbouring level.
@@ -142,23 +142,23 @@ TEST(Compresser, CutsTheBlockIntoSubBlocksOfTheSetLength)
     }
 }
 
-TEST(Compresser, SubBlockLengthFollowsRateAndMilliseconds)
+TEST(Compressor, SubBlockLengthFollowsRateAndMilliseconds)
 {
     struct Case {
         int rate, ms, frames;
     };
     const Case cases[] = {{44100, 50, 2205}, {48000, 50, 2400}, {44100, 1, 44}, {44100, 1000, 44100}, {44100, 0, 1}};
     for (const Case& c : cases) {
-        TCompresser compresser;
-        compresser.SetParams(c.ms, 0.6f, 0.33f, 0.33f, 1.8f, 1.0f, true, 0.75f);
-        ASSERT_TRUE(compresser.Init(wdInt16, c.rate));
-        EXPECT_EQ(compresser.GetBlockFrames(), c.frames) << c.rate << " " << c.ms;
-        compresser.SetParams(c.ms * 2, 0.6f, 0.33f, 0.33f, 1.8f, 1.0f, true, 0.75f);
-        EXPECT_EQ(compresser.GetBlockFrames(), std::max(1, static_cast<int>(std::int64_t{c.rate} * c.ms * 2 / 1000)));
+        TCompressor compressor;
+        compressor.SetParams(c.ms, 0.6f, 0.33f, 0.33f, 1.8f, 1.0f, true, 0.75f);
+        ASSERT_TRUE(compressor.Init(wdInt16, c.rate));
+        EXPECT_EQ(compressor.GetBlockFrames(), c.frames) << c.rate << " " << c.ms;
+        compressor.SetParams(c.ms * 2, 0.6f, 0.33f, 0.33f, 1.8f, 1.0f, true, 0.75f);
+        EXPECT_EQ(compressor.GetBlockFrames(), std::max(1, static_cast<int>(std::int64_t{c.rate} * c.ms * 2 / 1000)));
     }
 }
 
-TEST(Compresser, LimitsIntegerTypesToTheirRange)
+TEST(Compressor, LimitsIntegerTypesToTheirRange)
 {
     // Gain exactly 1.5: below the target (avgVolume 1000) with ratio2 0 the curve gives 1.
     TParams p;
@@ -187,19 +187,19 @@ TEST(Compresser, LimitsIntegerTypesToTheirRange)
     }
 }
 
-TEST(Compresser, LeavesTheAudioAloneWhenDisabledOrWithoutRoutine)
+TEST(Compressor, LeavesTheAudioAloneWhenDisabledOrWithoutRoutine)
 {
     TChannel left(wdInt16, {1000, -20000, 5}), right(wdInt16, {3, 4, 5});
     const auto original = left.Bytes();
     void* const channels[] = {left.Data(), right.Data()};
 
-    TCompresser disabled;
+    TCompressor disabled;
     ASSERT_TRUE(disabled.Init(wdInt16, 44100));
     disabled.SetParams(50, 0.6f, 0.33f, 0.33f, 1.8f, 2.0f, true, 0.75f);
     disabled.Process(channels, 3);
     EXPECT_EQ(left.Bytes(), original);
 
-    TCompresser noRoutine;
+    TCompressor noRoutine;
     EXPECT_FALSE(noRoutine.Init(wdAc3Spdif, 44100));
     noRoutine.SetEnabled(true);
     noRoutine.Process(channels, 3);

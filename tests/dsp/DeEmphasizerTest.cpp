@@ -1,4 +1,4 @@
-#include "dsp/DeEmphsizer.h"
+#include "dsp/DeEmphasizer.h"
 
 #include <array>
 #include <cmath>
@@ -56,7 +56,7 @@ std::array<std::complex<double>, 2> MeasureResponse(TWaveDataType type, double a
     }
     TChannel left(type, sine), right(type, cosine);
     const TChannel leftIn = left, rightIn = right;
-    TDeEmphsizer stage;
+    TDeEmphasizer stage;
     EXPECT_TRUE(stage.Init(type, 44100));
     stage.SetEnabled(true);
     Process(stage, left, right);
@@ -71,7 +71,7 @@ std::array<std::complex<double>, 2> MeasureResponse(TWaveDataType type, double a
     return {out[0] / in[0], out[1] / in[1]};
 }
 
-TEST(DeEmphsizerTest, FollowsTheDeEmphasisCurve)
+TEST(DeEmphasizerTest, FollowsTheDeEmphasisCurve)
 {
     // The analog 50/15 us curve, measured on sines through every type the stage computes in,
     // across the band and at the points that matter most for hearing the treble right.
@@ -106,7 +106,7 @@ TEST(DeEmphsizerTest, FollowsTheDeEmphasisCurve)
     }
 }
 
-TEST(DeEmphsizerTest, ConstantSignalPassesFromTheFirstFrame)
+TEST(DeEmphasizerTest, ConstantSignalPassesFromTheFirstFrame)
 {
     std::vector<double> levels;
     for (int v = -32767; v <= 32767; v += 331)
@@ -114,7 +114,7 @@ TEST(DeEmphsizerTest, ConstantSignalPassesFromTheFirstFrame)
     levels.push_back(32767);
     for (const double level : levels) {
         TChannel left(wdInt16, std::vector<double>(100, level)), right(wdInt16, std::vector<double>(100, -level));
-        TDeEmphsizer stage;
+        TDeEmphasizer stage;
         ASSERT_TRUE(stage.Init(wdInt16, 44100));
         stage.SetEnabled(true);
         Process(stage, left, right);
@@ -124,7 +124,7 @@ TEST(DeEmphsizerTest, ConstantSignalPassesFromTheFirstFrame)
         }
     }
     TChannel left(wdFloat64S16, std::vector<double>(100, 1234.5)), right(wdFloat64S16, std::vector<double>(100, -3));
-    TDeEmphsizer stage;
+    TDeEmphasizer stage;
     ASSERT_TRUE(stage.Init(wdFloat64S16, 44100));
     stage.SetEnabled(true);
     Process(stage, left, right);
@@ -134,7 +134,7 @@ TEST(DeEmphsizerTest, ConstantSignalPassesFromTheFirstFrame)
     }
 }
 
-TEST(DeEmphsizerTest, LevelWithoutTheFilter)
+TEST(DeEmphasizerTest, LevelWithoutTheFilter)
 {
     struct TCase {
         TWaveDataType type;
@@ -161,7 +161,7 @@ TEST(DeEmphsizerTest, LevelWithoutTheFilter)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(Name(c.type) + " " + std::to_string(c.sample) + " at " + std::to_string(c.percent) + " %");
-        TDeEmphsizer stage;
+        TDeEmphasizer stage;
         ASSERT_TRUE(stage.Init(c.type, 44100));
         stage.SetGain(c.percent);
         EXPECT_TRUE(stage.IsGainActive());
@@ -172,14 +172,14 @@ TEST(DeEmphsizerTest, LevelWithoutTheFilter)
     }
 }
 
-TEST(DeEmphsizerTest, FullLevelWithoutTheFilterLeavesSamplesBitForBit)
+TEST(DeEmphasizerTest, FullLevelWithoutTheFilterLeavesSamplesBitForBit)
 {
     std::mt19937 random(3);
     for (const TWaveDataType type : kPcmTypes) {
         SCOPED_TRACE(Name(type));
         TChannel left = RandomChannel(type, 32, random), right = RandomChannel(type, 32, random);
         const auto leftBefore = left.Bytes(), rightBefore = right.Bytes();
-        TDeEmphsizer stage;
+        TDeEmphasizer stage;
         ASSERT_TRUE(stage.Init(type, 44100));
         stage.SetGain(100.0005); // within 0.001 % of 100 counts as 100
         EXPECT_FALSE(stage.IsGainActive());
@@ -189,10 +189,10 @@ TEST(DeEmphsizerTest, FullLevelWithoutTheFilterLeavesSamplesBitForBit)
     }
 }
 
-TEST(DeEmphsizerTest, LevelAppliesAfterTheFilter)
+TEST(DeEmphasizerTest, LevelAppliesAfterTheFilter)
 {
     TChannel left(wdInt16, std::vector<double>(50, 20000)), right(wdInt16, std::vector<double>(50, -20001));
-    TDeEmphsizer stage;
+    TDeEmphasizer stage;
     ASSERT_TRUE(stage.Init(wdInt16, 44100));
     stage.SetEnabled(true);
     stage.SetGain(50);
@@ -214,14 +214,14 @@ std::vector<double> Noise(std::size_t n, unsigned seed)
     return values;
 }
 
-TEST(DeEmphsizerTest, HistoryCarriesAcrossChunksUntilReset)
+TEST(DeEmphasizerTest, HistoryCarriesAcrossChunksUntilReset)
 {
     const std::vector<double> a = Noise(300, 1), b = Noise(300, 2);
     std::vector<double> whole = a;
     whole.insert(whole.end(), b.begin(), b.end());
     const std::vector<double> reversed(whole.rbegin(), whole.rend());
     auto newStage = [] {
-        auto stage = std::make_unique<TDeEmphsizer>();
+        auto stage = std::make_unique<TDeEmphasizer>();
         EXPECT_TRUE(stage->Init(wdFloat32S16, 44100));
         stage->SetEnabled(true);
         return stage;
@@ -259,9 +259,9 @@ TEST(DeEmphsizerTest, HistoryCarriesAcrossChunksUntilReset)
     EXPECT_NE(freshLeft[0], wholeLeft[300]);
 }
 
-TEST(DeEmphsizerTest, TypesWithoutARoutineAreRefusedAndLeftAlone)
+TEST(DeEmphasizerTest, TypesWithoutARoutineAreRefusedAndLeftAlone)
 {
-    TDeEmphsizer stage;
+    TDeEmphasizer stage;
     EXPECT_FALSE(stage.Init(wdAc3Spdif, 44100));
     stage.SetEnabled(true);
     stage.SetGain(50);

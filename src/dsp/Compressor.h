@@ -26,9 +26,9 @@ namespace vantrel {
 // Threads: Init and Process belong to the playback thread (Init before it runs); SetParams
 // and SetEnabled may come from the user-interface thread during play. No lock is taken: each
 // value is read once per sub-block, so a sub-block may see a mixture of old and new values.
-class TCompresser : public TBlockStage {
+class TCompressor : public TBlockStage {
 public:
-    TCompresser(); // 50 ms, target 0.6, ratios 1/3, max amplification 1.8, gain 1, by peak
+    TCompressor(); // 50 ms, target 0.6, ratios 1/3, max amplification 1.8, gain 1, by peak
 
     // Percentages of the player's settings divided by 100; blockMs gives the sub-block length
     // (at least one frame).
@@ -64,7 +64,7 @@ private:
         bool avgFromPeak;
         float topShare;
     };
-    using TRoutine = void (TCompresser::*)(void* const*, std::size_t);
+    using TRoutine = void (TCompressor::*)(void* const*, std::size_t);
     template <TWaveDataType T> void Run(void* const* channels, std::size_t frames);
     TSettings Settings() const;
     float GainFor(float level, const TSettings& s) const;

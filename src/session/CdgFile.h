@@ -17,10 +17,8 @@
 #include "drive/ScsiTransport.h"
 
 namespace vantrel {
-class TKsCdPlayer;
-}
 
-namespace vantrel::cli {
+class TKsCdPlayer;
 
 // A de-interleaving delay line (the drive's for R-W, the player's for raw P-W) puts each pack
 // out as the 8th pack after the place where its first symbol lies on the disc, which is the
@@ -96,4 +94,4 @@ private:
     std::vector<std::uint8_t> packs_;
 };
 
-} // namespace vantrel::cli
+} // namespace vantrel

@@ -11,7 +11,7 @@
 #include "vdrive/drive/EmulatedScsiDevice.h"
 #include "vdrive/drive/VirtualDrive.h"
 
-namespace vantrel::cli {
+namespace vantrel {
 
 class DriveSession {
 public:
@@ -38,4 +38,4 @@ private:
     std::string imageLetter_;
 };
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

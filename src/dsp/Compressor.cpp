@@ -1,4 +1,4 @@
-#include "dsp/Compresser.h"
+#include "dsp/Compressor.h"
 #include "dsp/SampleAccess.h"
 
 #include <algorithm>
@@ -49,14 +49,14 @@ template <TWaveDataType T> using TSample = std::conditional_t<dsp_detail::kIsFlo
 
 } // namespace
 
-TCompresser::TCompresser() = default;
+TCompressor::TCompressor() = default;
 
-float TCompresser::FullScale(TWaveDataType type)
+float TCompressor::FullScale(TWaveDataType type)
 {
     return type < kPcmWaveDataTypes ? kFullScale[type] : 0.0f;
 }
 
-void TCompresser::SetParams(int blockMs, float avgVolume, float ratio1, float ratio2, float maxAmp, float gain,
+void TCompressor::SetParams(int blockMs, float avgVolume, float ratio1, float ratio2, float maxAmp, float gain,
                             bool avgFromPeak, float topShare)
 {
     blockMs_.store(blockMs, std::memory_order_relaxed);
@@ -70,7 +70,7 @@ void TCompresser::SetParams(int blockMs, float avgVolume, float ratio1, float ra
     UpdateBlockFrames();
 }
 
-void TCompresser::UpdateBlockFrames()
+void TCompressor::UpdateBlockFrames()
 {
     const std::int64_t frames =
         std::int64_t{sampleRate_.load(std::memory_order_relaxed)} * blockMs_.load(std::memory_order_relaxed) / 1000;
@@ -78,13 +78,13 @@ void TCompresser::UpdateBlockFrames()
                        std::memory_order_relaxed);
 }
 
-bool TCompresser::Init(TWaveDataType dataType, int sampleRate)
+bool TCompressor::Init(TWaveDataType dataType, int sampleRate)
 {
     // The float types of either scale share a routine; only the full scale differs.
     static constexpr TRoutine kRoutines[kPcmWaveDataTypes] = {
-        &TCompresser::Run<wdInt8>,       &TCompresser::Run<wdInt16>,      &TCompresser::Run<wdInt24>,
-        &TCompresser::Run<wdInt24In32>,  &TCompresser::Run<wdInt32>,      &TCompresser::Run<wdFloat32S16>,
-        &TCompresser::Run<wdFloat64S16>, &TCompresser::Run<wdFloat32S16>, &TCompresser::Run<wdFloat64S16>,
+        &TCompressor::Run<wdInt8>,       &TCompressor::Run<wdInt16>,      &TCompressor::Run<wdInt24>,
+        &TCompressor::Run<wdInt24In32>,  &TCompressor::Run<wdInt32>,      &TCompressor::Run<wdFloat32S16>,
+        &TCompressor::Run<wdFloat64S16>, &TCompressor::Run<wdFloat32S16>, &TCompressor::Run<wdFloat64S16>,
     };
     sampleRate_.store(sampleRate, std::memory_order_relaxed);
     UpdateBlockFrames();
@@ -94,14 +94,14 @@ bool TCompresser::Init(TWaveDataType dataType, int sampleRate)
     return routine_ != nullptr;
 }
 
-TCompresser::TSettings TCompresser::Settings() const
+TCompressor::TSettings TCompressor::Settings() const
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     return {blockFrames_.load(relaxed), avgVolume_.load(relaxed), ratio1_.load(relaxed),      ratio2_.load(relaxed),
             maxAmp_.load(relaxed),      gain_.load(relaxed),      avgFromPeak_.load(relaxed), topShare_.load(relaxed)};
 }
 
-float TCompresser::GainFor(float level, const TSettings& s) const
+float TCompressor::GainFor(float level, const TSettings& s) const
 {
     const float target = s.avgVolume * fullScale_;
     float g;
@@ -118,13 +118,13 @@ float TCompresser::GainFor(float level, const TSettings& s) const
     return g == g ? g : 1.0f; // a NaN setting (or a NaN sample level) leaves the audio as it is
 }
 
-void TCompresser::Process(void* const* channels, std::size_t frames)
+void TCompressor::Process(void* const* channels, std::size_t frames)
 {
     if (routine_ != nullptr && IsEnabled())
         (this->*routine_)(channels, frames);
 }
 
-template <TWaveDataType T> void TCompresser::Run(void* const* channels, std::size_t frames)
+template <TWaveDataType T> void TCompressor::Run(void* const* channels, std::size_t frames)
 {
     using S = TSample<T>;
     using V = typename S::Value;

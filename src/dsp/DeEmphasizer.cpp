@@ -1,4 +1,4 @@
-#include "dsp/DeEmphsizer.h"
+#include "dsp/DeEmphasizer.h"
 #include "dsp/SampleAccess.h"
 
 #include <cmath>
@@ -129,7 +129,7 @@ template <class Stored> struct TFloat {
 };
 
 // Both channels in one loop: two independent recursions keep the arithmetic units busy.
-template <class T> void Filter(TDeEmphsizer::TState& state, void* const* channels, std::size_t frames, double gain)
+template <class T> void Filter(TDeEmphasizer::TState& state, void* const* channels, std::size_t frames, double gain)
 {
     using F = typename T::F;
     if (frames == 0)
@@ -174,10 +174,10 @@ template <class T> void Scale(void* samples, std::size_t count, double gain)
         T::Store(samples, i, T::Load(samples, i) * g);
 }
 
-template <class T> constexpr TDeEmphsizer::TRoutines kRoutinesOf{Filter<T>, Scale<T>};
+template <class T> constexpr TDeEmphasizer::TRoutines kRoutinesOf{Filter<T>, Scale<T>};
 
 // Indexed by data type, codes 0 to 8; each float width serves both of its scales.
-constexpr std::array<const TDeEmphsizer::TRoutines*, kPcmWaveDataTypes> kRoutines{
+constexpr std::array<const TDeEmphasizer::TRoutines*, kPcmWaveDataTypes> kRoutines{
     &kRoutinesOf<TInt8>,          &kRoutinesOf<TInt16>,        &kRoutinesOf<TInt24>,
     &kRoutinesOf<TInt32>,         &kRoutinesOf<TInt32>,        &kRoutinesOf<TFloat<float>>,
     &kRoutinesOf<TFloat<double>>, &kRoutinesOf<TFloat<float>>, &kRoutinesOf<TFloat<double>>,
@@ -185,13 +185,13 @@ constexpr std::array<const TDeEmphsizer::TRoutines*, kPcmWaveDataTypes> kRoutine
 
 } // namespace
 
-void TDeEmphsizer::SetGain(double percent)
+void TDeEmphasizer::SetGain(double percent)
 {
     gain_ = percent * 0.01;
     gainActive_ = !(gain_ >= 0.99999 && gain_ <= 1.00001);
 }
 
-bool TDeEmphsizer::Init(TWaveDataType dataType, int /*sampleRate*/)
+bool TDeEmphasizer::Init(TWaveDataType dataType, int /*sampleRate*/)
 {
     Design(); // the coefficients are computed here, not on the playback thread
     dataType_ = dataType;
@@ -199,7 +199,7 @@ bool TDeEmphsizer::Init(TWaveDataType dataType, int /*sampleRate*/)
     return routines_ != nullptr;
 }
 
-void TDeEmphsizer::Process(void* const* channels, std::size_t frames)
+void TDeEmphasizer::Process(void* const* channels, std::size_t frames)
 {
     if (!routines_)
         return;

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "CdgFile.h"
-#include "RipChecks.h"
-#include "DriveSession.h"
-#include "SignalOptions.h"
+#include "session/CdgFile.h"
+#include "session/RipChecks.h"
+#include "session/DriveSession.h"
+#include "session/SignalOptions.h"
 #include "discinfo/DiscLookup.h"
 #include "drive/ReadModes.h"
 #include "engine/KsCdPlayer.h"
 #include "engine/PlayerTypes.h"
 
-namespace vantrel::cli {
+namespace vantrel {
 
 // The player component over the session's drive system with every engine: the drive
 // list and commands, the CD-audio devices, the analog and the digital engine. Without
@@ -80,4 +80,4 @@ struct SoundDevice {
 // the sink name, empty for the default sink) or drivers (pcm = the driver's name).
 std::vector<SoundDevice> SoundDevices(int outputKind = 0);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

@@ -1,12 +1,13 @@
-#include "Ripper.h"
+#include "session/Ripper.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 
-#include "DiscTitles.h"
-#include "RipChecks.h"
+#include "session/DiscTitles.h"
+#include "session/PlayRules.h"
+#include "session/RipChecks.h"
 
 #include "drive/KsCdCommands.h"
 #include "drive/TrackInfo.h"
@@ -20,7 +21,7 @@
 #include "output/DirectSoundOut.h"
 #include "output/WaveOut.h"
 
-namespace vantrel::cli {
+namespace vantrel {
 
 namespace {
 
@@ -70,12 +71,6 @@ private:
     std::vector<File> files_;
 };
 
-std::string TrackTitle(int number)
-{
-    char title[16];
-    std::snprintf(title, sizeof title, "Track %.2d", number);
-    return title;
-}
 
 }  // namespace
 
@@ -129,11 +124,13 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         error = "cannot read the table of contents of " + drive.DriveLetter;
         return false;
     }
-    std::vector<int> wanted;
-    for (int i = 0; i < TocTrackCount(toc); ++i)
-        if (!toc.tracks[i].dataTrack && (options.track == 0 || options.track == toc.tracks[i].trackNumber))
-            wanted.push_back(i);
-    if (wanted.empty()) {
+    // Every audio track is a row, as the track list makes them (no minimum length: a rip
+    // takes the whole disc); the files are named from the disc's record, looked up below.
+    TRowRules rules;
+    rules.trackMin = 0;
+    if (!std::any_of(toc.tracks, toc.tracks + TocTrackCount(toc), [&](const TCdTrackEntry& entry) {
+            return !entry.dataTrack && (options.track == 0 || options.track == entry.trackNumber);
+        })) {
         error = options.track ? "no audio track " + std::to_string(options.track) : "no audio tracks";
         return false;
     }
@@ -174,7 +171,7 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         player.SetAsioDevIndex(device);
     else
         player.SetWaveDevIndex(device);
-    if (!Apply(player, index, options.signal, error))
+    if (!ApplySignalOptions(player, index, options.signal, error))
         return false;
 
     enum class Outcome { Running, Ended, Failed };
@@ -187,59 +184,46 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
             return false;
         player.OnCdgRead = [&](TKsCdPlayer&, TCdgBuffer& buffer) { cdgRip.Take(buffer); };
     }
-    // The files are named from the disc's record, as the track list names its rows.
     TDiscTitles titles;
     TCddbParams params;
     if (options.lookup)
         LookUpDrive(player, drive.DriveLetter, *options.lookup, titles, params);
     player.Loaded();
+    const std::vector<TTrackInfo> rows = BuildTrackRows(drive.DriveLetter, toc, params, titles, rules);
+    // The disc's first and last audio tracks, which the AccurateRip sums treat apart.
+    const int firstAudio = 0, lastAudio = static_cast<int>(rows.size()) - 1;
+    std::vector<int> wanted;
+    for (int r = 0; r <= lastAudio; ++r)
+        if (options.track == 0 || options.track == rows[static_cast<std::size_t>(r)].TrackNumber)
+            wanted.push_back(r);
 
     // Tracks that follow one another on the disc are read as one continuous play and cut at
-    // their boundaries: every play starts at its own unknown read offset, so separate plays
-    // could double or lose samples where two tracks meet. A play whose sample count is not
-    // the disc's (speed change, reverse) or that carries CD+G packs per track stays per track.
-    const bool joined = options.track == 0 && player.DiskWriterEnable && !cdg && options.signal.speed == 0 &&
-                        !options.signal.reverse;
-    // The disc's first and last audio tracks, which the AccurateRip sums treat apart.
-    int firstAudio = -1, lastAudio = -1;
-    for (int i = 0; i < TocTrackCount(toc); ++i)
-        if (!toc.tracks[i].dataTrack) {
-            firstAudio = firstAudio < 0 ? i : firstAudio;
-            lastAudio = i;
-        }
-    const auto trackInfo = [&](int i) {
-        const std::size_t row = static_cast<std::size_t>(i);
-        const TCdTrackEntry& entry = toc.tracks[i];
-        TTrackInfo track;
-        track.DriveLetter = drive.DriveLetter;
-        track.TrackNumber = entry.trackNumber;
-        track.Title = row < titles.trackTitles.size() ? titles.trackTitles[row] : TrackTitle(entry.trackNumber);
-        track.AlbumTitle = titles.albumTitle;
-        track.StartAddress = entry.start;
-        track.EndAddress = entry.end;
-        track.PreEmphasis = entry.preEmphasis;
-        return track;
-    };
+    // their boundaries, as the windows' disk writer does with rows in list order.
+    TJoinConditions join;
+    join.diskWriter = player.DiskWriterEnable;
+    join.listOrder = options.track == 0;
+    join.mode = mode;
+    join.speed = options.signal.speed;
+    join.reverse = options.signal.reverse;
+    join.cdgPerTrack = cdg;
+    const bool joined = MayJoinPlays(join);
     std::vector<std::vector<int>> plays;
-    for (const int i : wanted) {
-        if (joined && !plays.empty() && plays.back().back() + 1 == i &&
-            FollowsOnDisc(trackInfo(plays.back().back()), trackInfo(i))) {
-            plays.back().push_back(i);
-            continue;
-        }
-        plays.push_back({i});
+    for (std::size_t w = 0; w < wanted.size();) {
+        const auto next = [&](int r) { return r + 1 <= lastAudio && r + 1 <= wanted.back() ? r + 1 : -1; };
+        const auto rowAt = [&](int r) { return &rows[static_cast<std::size_t>(r)]; };
+        plays.push_back(joined ? JoinedRun(wanted[w], next, rowAt) : std::vector<int>{wanted[w]});
+        w += plays.back().size();
     }
 
     for (const std::vector<int>& play : plays) {
         if (stop && stop->load())
             break;  // asked to stop before this track began: there is nothing of it to report
-        const TCdTrackEntry& tail = toc.tracks[play.back()];
         const bool cut = play.size() > 1;
-        const std::int64_t playStart = AddressToFrames(toc.tracks[play.front()].start);
         std::vector<TTrackInfo> tracks;
-        for (const int i : play)
-            tracks.push_back(trackInfo(i));
-        TTrackInfo track = JoinTracks(tracks);
+        for (const int r : play)
+            tracks.push_back(rows[static_cast<std::size_t>(r)]);
+        TJoinedPlay joinedPlay(tracks);
+        TTrackInfo& track = joinedPlay.Track();
         // The files are cut at the track boundaries and their figures taken as they are written.
         FileFigures figures;
         player.SetDiskWriterTracks(cut ? tracks : std::vector<TTrackInfo>{}, &figures);
@@ -247,27 +231,13 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         if (cdg)
             cdgRip.BeginTrack(AddressToFrames(track.StartAddress), AddressToFrames(track.EndAddress), options.offsetSamples);
 
-        // The track of the play that holds a time (ms from the play's start).
-        const auto trackAt = [&](std::int64_t ms) {
-            for (const int i : play)
-                if ((AddressToFrames(toc.tracks[i].end) - playStart) * 1000 / 75 > ms)
-                    return i;
-            return play.back();
-        };
-        const auto trackMs = [&](int i) {
-            return (AddressToFrames(toc.tracks[i].end) - AddressToFrames(toc.tracks[i].start)) * 1000 / 75;
-        };
-        const auto sinceTrack = [&](int i, std::int64_t ms) {
-            return ms - (AddressToFrames(toc.tracks[i].start) - playStart) * 1000 / 75;
-        };
-
         RipTrackResult result;
         result.track = track.TrackNumber;
         outcome = Outcome::Running;
         if (!player.Play()) {
             const std::string why = mode == pmDigital ? DigitalError(player) : std::string();
-            for (const int i : play) {
-                result.track = toc.tracks[i].trackNumber;
+            for (const TTrackInfo& part : joinedPlay.Parts()) {
+                result.track = part.TrackNumber;
                 result.error = "track " + std::to_string(result.track) + " could not start" +
                                (why.empty() ? std::string() : ": " + why);
                 results.push_back(result);
@@ -293,8 +263,8 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
                 playedMs = time;
                 lastMove = std::chrono::steady_clock::now();
                 if (progress) {
-                    const int i = trackAt(time);
-                    progress(toc.tracks[i].trackNumber, sinceTrack(i, time), trackMs(i));
+                    const std::size_t k = joinedPlay.PartAt(time);
+                    progress(joinedPlay.Part(k).TrackNumber, joinedPlay.InPart(k, time), joinedPlay.PartLengthMs(k));
                 }
             } else if (std::chrono::steady_clock::now() - lastMove > kStallLimit) {
                 player.Stop();
@@ -304,9 +274,10 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         }
         if (outcome == Outcome::Ended) {
             result.ok = true;
-            playedMs = (AddressToFrames(tail.end) - playStart) * 1000 / 75;
+            const std::size_t tail = joinedPlay.Count() - 1;
+            playedMs = joinedPlay.PartStartMs(tail) + joinedPlay.PartLengthMs(tail);
             if (progress)
-                progress(tail.trackNumber, trackMs(play.back()), trackMs(play.back()));
+                progress(joinedPlay.Part(tail).TrackNumber, joinedPlay.PartLengthMs(tail), joinedPlay.PartLengthMs(tail));
         } else if (result.error.empty() && !result.stopped) {
             const std::string why = mode == pmDigital ? DigitalError(player) : std::string();
             result.error = why.empty() ? std::string("read error") : why;
@@ -317,12 +288,13 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         const std::vector<FileFigures::File> files = figures.Files();
         for (std::size_t k = 0; k < play.size(); ++k) {
             const int i = play[k];
-            const TCdTrackEntry& entry = toc.tracks[i];
+            const TTrackInfo& part = joinedPlay.Part(k);
             RipTrackResult r = result;
-            r.track = entry.trackNumber;
-            r.playedMs = cut ? std::clamp<std::int64_t>(sinceTrack(i, playedMs), 0, trackMs(i)) : playedMs;
-            const std::int64_t first = AddressToFrames(entry.start) * kFrameSamples;
-            const std::int64_t last = AddressToFrames(entry.end) * kFrameSamples;
+            r.track = part.TrackNumber;
+            r.playedMs = cut ? std::clamp<std::int64_t>(joinedPlay.InPart(k, playedMs), 0, joinedPlay.PartLengthMs(k))
+                             : playedMs;
+            const std::int64_t first = AddressToFrames(part.StartAddress) * kFrameSamples;
+            const std::int64_t last = AddressToFrames(part.EndAddress) * kFrameSamples;
             for (const std::int64_t spot : spots)
                 if (spot >= first && spot < last)
                     r.unresolved.push_back(spot - first);
@@ -366,4 +338,4 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
     return true;
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

@@ -1,27 +1,16 @@
-// The disc lookup as the command line runs it: the settings of the windowed program
-// (database paths, saving, CD-Text) with --database and --winamp over them, and the
-// lookup of the disc in one drive through the player component.
+// The disc lookup of every front end: the lookup settings taken from the program's
+// settings (database paths, saving, CD-Text), and the lookup of the disc in one drive
+// through the player component.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "discinfo/DiscLookup.h"
 #include "engine/KsCdPlayer.h"
 
 namespace vantrel {
+
 struct TMainSettings;
-}
-
-namespace vantrel::cli {
-
-struct CliLookup {
-    TLookupSettings settings;
-    int charset = 0; // how database texts are shown: the track list font's character set
-};
-
-// options: the command's options ("--database", "--winamp" override the settings).
-CliLookup LookupSettingsFromOptions(const std::map<std::string, std::string>& options);
 
 // The lookup settings of the windowed program's settings.
 TLookupSettings LookupSettingsOf(const TMainSettings& main, const std::string& settingsDir);
@@ -35,4 +24,4 @@ TDiscTitles LookUpToc(TKsCdPlayer& player, const std::string& letter, const TCdT
 bool LookUpDrive(TKsCdPlayer& player, const std::string& letter, const TLookupSettings& settings, TDiscTitles& titles,
                  TCddbParams& params);
 
-} // namespace vantrel::cli
+} // namespace vantrel

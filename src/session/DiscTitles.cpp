@@ -1,32 +1,10 @@
-#include "DiscTitles.h"
+#include "session/DiscTitles.h"
 
 #include "app/AppPaths.h"
 #include "app/MainSettings.h"
 #include "discinfo/WinampCddb.h"
-#include "support/KsFastIniReader.h"
 
-namespace vantrel::cli {
-
-CliLookup LookupSettingsFromOptions(const std::map<std::string, std::string>& options)
-{
-    const TAppPaths paths = ResolveAppPaths();
-    TSettingsContext context;
-    context.exeDir = paths.exeDir;
-    context.settingsDir = paths.settingsDir;
-    TMainSettings main = DefaultMainSettings(context);
-    TKsFastIniReader reader(paths.settingsDir + "/vantrel.ini");
-    ReadMainSettings(reader, main);
-
-    CliLookup lookup;
-    lookup.settings = LookupSettingsOf(main, paths.settingsDir);
-    TLookupSettings& s = lookup.settings;
-    if (const auto found = options.find("--database"); found != options.end())
-        s.database = found->second;
-    if (const auto found = options.find("--winamp"); found != options.end())
-        s.winampDatabase = found->second;
-    lookup.charset = main.ListFont.Charset;
-    return lookup;
-}
+namespace vantrel {
 
 TLookupSettings LookupSettingsOf(const TMainSettings& main, const std::string& settingsDir)
 {
@@ -64,4 +42,4 @@ bool LookUpDrive(TKsCdPlayer& player, const std::string& letter, const TLookupSe
     return true;
 }
 
-} // namespace vantrel::cli
+} // namespace vantrel

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vantrel::cli {
+namespace vantrel {
 
 struct TrackChecksums {
     std::uint32_t crc32 = 0;         // of the 16-bit stereo sample bytes as the WAV holds them
@@ -38,4 +38,4 @@ private:
 
 TrackChecksums ComputeChecksums(const std::uint8_t* pcm, std::size_t bytes, bool firstTrack, bool lastTrack);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

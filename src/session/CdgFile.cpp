@@ -1,4 +1,4 @@
-#include "CdgFile.h"
+#include "session/CdgFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include "engine/KsCdPlayer.h"
 #include "support/KsFastIniWriter.h"
 
-namespace vantrel::cli {
+namespace vantrel {
 
 namespace {
 
@@ -198,4 +198,4 @@ bool CdgRip::FinishTrack(TCdgBuffer& buffer, const std::string& wavFile, std::st
     return written;
 }
 
-} // namespace vantrel::cli
+} // namespace vantrel

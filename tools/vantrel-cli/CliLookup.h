@@ -1,0 +1,20 @@
+// The disc lookup as the command line runs it: the settings of the windowed program with
+// --database and --winamp over them.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "session/DiscTitles.h"
+
+namespace vantrel::cli {
+
+struct CliLookup {
+    TLookupSettings settings;
+    int charset = 0; // how database texts are shown: the track list font's character set
+};
+
+// options: the command's options ("--database", "--winamp" override the settings).
+CliLookup LookupSettingsFromOptions(const std::map<std::string, std::string>& options);
+
+} // namespace vantrel::cli
