@@ -19,8 +19,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "session/DiscTitles.h"
-#include "session/PlayRules.h"
+#include "session/PlaybackController.h"
 #include "app/LanguageTexts.h"
 #include "app/MainSettings.h"
 #include "drive/CdToc.h"
@@ -44,11 +43,6 @@ int Compare(TTrackInfo& a, TTrackInfo& b, int column)
     case 4: return three(a.DriveLetter, b.DriveLetter);
     default: return three(a.TrackNumber, b.TrackNumber);
     }
-}
-
-std::int64_t Setting(const TMainSettings* s, std::int64_t TMainSettings::*field, std::int64_t fallback)
-{
-    return s ? s->*field : fallback;
 }
 
 } // namespace
@@ -80,13 +74,13 @@ QString TTrackListModel::Text(TTrackInfo& track, int column)
 
 QVariant TTrackListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= Count())
+    TTrackInfo* track = index.isValid() ? Track(index.row()) : nullptr;
+    if (!track)
         return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole)
-        return Text(*row.track, index.column());
+        return Text(*track, index.column());
     if (role == Qt::CheckStateRole && index.column() == 0)
-        return row.checked ? Qt::Checked : Qt::Unchecked;
+        return Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
     return {};
 }
 
@@ -113,88 +107,66 @@ Qt::ItemFlags TTrackListModel::flags(const QModelIndex& index) const
     return f;
 }
 
-bool TTrackListModel::Checked(int row) const
+TTrackListModel::~TTrackListModel()
 {
-    return row >= 0 && row < Count() && rows_[static_cast<std::size_t>(row)].checked;
+    if (rows_)
+        rows_->SetWatcher(nullptr);
 }
 
-bool TTrackListModel::Played(int row) const
+void TTrackListModel::Show(TTrackRows* rows)
 {
-    return row >= 0 && row < Count() && rows_[static_cast<std::size_t>(row)].track->Played;
+    beginResetModel();
+    if (rows_)
+        rows_->SetWatcher(nullptr);
+    rows_ = rows;
+    if (rows_)
+        rows_->SetWatcher(this);
+    endResetModel();
 }
 
-void TTrackListModel::ClearPlayed()
+void TTrackListModel::Detach()
 {
-    for (Row& row : rows_)
-        row.track->Played = false;
+    beginResetModel();
+    rows_ = nullptr;
+    endResetModel();
 }
 
-std::string TTrackListModel::DriveOf(int row) const
+void TTrackListModel::Changed(int first, int last, bool checks)
 {
-    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].track->DriveLetter : std::string();
+    if (checks)
+        emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+    else
+        emit dataChanged(index(first, 0), index(last, kColumns - 1));
 }
 
-TTrackInfo* TTrackListModel::Track(int row) const
+void TTrackListModel::Append(TTrackInfo track, bool checked)
 {
-    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].track.get() : nullptr;
-}
-
-int TTrackListModel::IndexOf(const TTrackInfo* track) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (rows_[static_cast<std::size_t>(i)].track.get() == track)
-            return i;
-    return -1;
-}
-
-void TTrackListModel::Append(std::unique_ptr<TTrackInfo> track, bool checked)
-{
-    beginInsertRows({}, Count(), Count());
-    rows_.push_back({std::move(track), checked});
-    endInsertRows();
+    if (rows_)
+        rows_->Append(std::move(track), checked);
 }
 
 void TTrackListModel::SetChecked(int row, bool checked)
 {
-    if (row < 0 || row >= Count())
-        return;
-    rows_[static_cast<std::size_t>(row)].checked = checked;
-    emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+    if (rows_)
+        rows_->SetChecked(row, checked);
 }
 
 void TTrackListModel::SetAllChecked(bool checked)
 {
-    for (Row& row : rows_)
-        row.checked = checked;
-    if (Count() > 0)
-        emit dataChanged(index(0, 0), index(Count() - 1, 0), {Qt::CheckStateRole});
+    if (rows_)
+        rows_->SetAllChecked(checked);
 }
 
 void TTrackListModel::RemoveDrive(const std::string& drive)
 {
-    for (int i = Count() - 1; i >= 0; --i)
-        if (rows_[static_cast<std::size_t>(i)].track->DriveLetter == drive) {
-            beginRemoveRows({}, i, i);
-            rows_.erase(rows_.begin() + i);
-            endRemoveRows();
-        }
+    if (rows_)
+        rows_->RemoveDrive(drive);
 }
 
 void TTrackListModel::Exchange(int a, int b)
 {
-    if (a == b || a < 0 || b < 0 || a >= Count() || b >= Count())
-        return;
-    Row& x = rows_[static_cast<std::size_t>(a)];
-    Row& y = rows_[static_cast<std::size_t>(b)];
-    TTrackInfo keep;
-    keep.CopyFrom(*x.track);
-    keep.Played = x.track->Played;
-    x.track->CopyFrom(*y.track);
-    x.track->Played = y.track->Played;
-    y.track->CopyFrom(keep);
-    y.track->Played = keep.Played;
-    std::swap(x.checked, y.checked);
-    emit dataChanged(index(std::min(a, b), 0), index(std::max(a, b), kColumns - 1));
+    if (rows_)
+        rows_->Exchange(a, b);
 }
 
 void TTrackListModel::SortBy(int column, bool ascending)
@@ -272,15 +244,9 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
                     EditDisc(drive);
                 return;
             }
-            if (IsLoaded(drive) || !player_.Open(drive))
-                return;
-            const bool loaded = LoadDisc(drive, key == "AddNoCk" ? false : key == "AddCk" ? true : checkDefault,
+            if (controller_ && !controller_->IsLoaded(drive))
+                controller_->LoadDriveAs(drive, key == "AddNoCk" ? false : key == "AddCk" ? true : checkDefault,
                                          key == "HiddenTrk", key == "NonStop", key == "Manual");
-            if (!loaded)
-                player_.Close(drive);
-            if (QToolButton* b = DriveButton(drive))
-                b->setChecked(loaded);
-            emit DriveLoaded(QString::fromStdString(drive), loaded);
         });
     }
     BuildDriveButtons();
@@ -414,72 +380,49 @@ QToolButton* TPlayListForm::DriveButton(const std::string& drive) const
 
 bool TPlayListForm::IsLoaded(const std::string& drive) const
 {
-    const QToolButton* button = DriveButton(drive);
-    return button && button->isChecked();
+    return controller_ && controller_->IsLoaded(drive);
 }
 
 std::string TPlayListForm::AlbumOf(const std::string& drive) const
 {
-    for (const auto& [letter, album] : albums_)
-        if (letter == drive)
-            return album;
-    return {};
+    return controller_ ? controller_->AlbumOf(drive) : std::string();
+}
+
+void TPlayListForm::UseController(TPlaybackController& controller)
+{
+    controller_ = &controller;
+    model_.Show(&controller.Rows());
+}
+
+void TPlayListForm::ShowDriveLoaded(const std::string& drive, bool loaded)
+{
+    if (QToolButton* button = DriveButton(drive))
+        button->setChecked(loaded);
+    emit DriveLoaded(QString::fromStdString(drive), loaded);
 }
 
 void TPlayListForm::DriveButtonClicked(const std::string& drive, bool down)
 {
-    QToolButton* button = DriveButton(drive);
-    if (!button)
-        return;
-    if (down) {
-        const bool loaded = player_.Open(drive) && LoadDisc(drive, settings_ ? settings_->CheckDefault : true, false, false, false);
-        if (!loaded)
-            player_.Close(drive);
+    const bool loaded = down ? LoadDrive(drive) : !UnloadDrive(drive);
+    if (QToolButton* button = DriveButton(drive))
         button->setChecked(loaded);
-        emit DriveLoaded(QString::fromStdString(drive), loaded);
-        return;
-    }
-    if (ReleaseDrive && !ReleaseDrive(drive, true)) {
-        button->setChecked(true);
-        return;
-    }
-    player_.Close(drive);
-    model_.RemoveDrive(drive);
-    std::erase_if(albums_, [&](const auto& a) { return a.first == drive; });
-    button->setChecked(false);
-    emit DriveLoaded(QString::fromStdString(drive), false);
 }
 
 bool TPlayListForm::LoadDrive(const std::string& drive)
 {
-    QToolButton* button = DriveButton(drive);
-    if (!button)
-        return false;
-    if (button->isChecked())
-        return true;
-    button->setChecked(true);
-    DriveButtonClicked(drive, true);
-    return button->isChecked();
+    return controller_ && controller_->LoadDrive(drive);
 }
 
 bool TPlayListForm::UnloadDrive(const std::string& drive)
 {
-    QToolButton* button = DriveButton(drive);
-    if (!button)
-        return false;
-    if (button->isChecked()) {
-        button->setChecked(false);
-        DriveButtonClicked(drive, false);
-    }
-    return true;
+    return controller_ && controller_->UnloadDrive(drive);
 }
 
 bool TPlayListForm::ToggleDrive(const std::string& drive)
 {
-    QToolButton* button = DriveButton(drive);
-    if (!button)
+    if (!DriveButton(drive))
         return false;
-    if (button->isChecked())
+    if (IsLoaded(drive))
         UnloadDrive(drive);
     else
         LoadDrive(drive);
@@ -488,48 +431,19 @@ bool TPlayListForm::ToggleDrive(const std::string& drive)
 
 bool TPlayListForm::LoadDisc(const std::string& drive, bool check, bool hidden, bool whole, bool manual)
 {
-    TCdToc toc{};
-    TCddbParams params;
-    const bool read = manual ? player_.GetTocManual(drive, toc, params) : player_.GetDiscInfo(drive, toc, params);
-    if (!read || TocTrackCount(toc) == 0)
-        return false;
-    // The titles: the disc lookup, else "Track NN".
-    TDiscTitles titles;
-    if (settings_) {
-        const TLookupSettings lookup = LookupSettingsOf(*settings_, settingsDir_);
-        titles = LookUpToc(player_, drive, toc, params, lookup);
-    }
-    std::erase_if(albums_, [&](const auto& a) { return a.first == drive; });
-    albums_.emplace_back(drive, titles.albumTitle);
+    return controller_ && controller_->LoadDisc(drive, check, hidden, whole, manual);
+}
 
-    TRowRules rules;
-    rules.permitData = settings_ && settings_->PermitDataTrk;
-    rules.hidden = hidden;
-    rules.hiddenAsTrack0 = !settings_ || settings_->HdnTrkAsTrk0;
-    rules.whole = whole;
-    rules.manual = manual;
-    rules.hiddenMin = settings_ ? settings_->HdnTrkMin : 150;
-    rules.trackMin = Setting(settings_, &TMainSettings::TrkMin, 150);
-    for (TTrackInfo& row : BuildTrackRows(drive, toc, params, titles, rules))
-        model_.Append(std::make_unique<TTrackInfo>(std::move(row)), check);
-    if (check && Selected() < 0 && RowCount() > 0)
-        Select(0);
-    return true;
+void TPlayListForm::PlayRow(int row)
+{
+    if (controller_)
+        controller_->PlayRow(row);
 }
 
 void TPlayListForm::PlayDriveTrack(const std::string& drive, int number)
 {
-    for (int i = 0; i < RowCount(); ++i) {
-        TTrackInfo* row = Row(i);
-        if (row->DriveLetter != drive || row->TrackNumber != number)
-            continue;
-        if (ReleaseDrive && !ReleaseDrive(drive, false))
-            return;
-        Select(i);
-        if (PlayRow)
-            PlayRow(i);
-        return;
-    }
+    if (controller_)
+        controller_->PlayDriveTrack(drive, number);
 }
 
 std::string TPlayListForm::SelectedDrivesText() const
@@ -579,9 +493,9 @@ void TPlayListForm::DuplicateSelected()
     TTrackInfo* source = Row(Selected());
     if (!source)
         return;
-    auto copy = std::make_unique<TTrackInfo>();
-    copy->CopyFrom(*source);
-    copy->Played = false;
+    TTrackInfo copy;
+    copy.CopyFrom(*source);
+    copy.Played = false;
     model_.Append(std::move(copy), settings_ ? settings_->CheckDefault : true);
 }
 
@@ -743,10 +657,8 @@ void TPlayListForm::PlaySelected()
     TTrackInfo* track = Row(row);
     if (!track)
         return;
-    if (ReleaseDrive && !ReleaseDrive(track->DriveLetter, false))
-        return;
-    if (PlayRow)
-        PlayRow(row);
+    if (controller_ && controller_->ReleaseDrive(track->DriveLetter, false))
+        controller_->PlayRow(row);
 }
 
 void TPlayListForm::ShowDriveMenu(const std::string& drive, const QPoint& at)

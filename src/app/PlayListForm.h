@@ -15,6 +15,7 @@
 #include "app/AppWindows.h"
 #include "app/PlayOrder.h"
 #include "app/TrackPosition.h"
+#include "session/TrackRows.h"
 
 class QFont;
 class QLineEdit;
@@ -27,13 +28,18 @@ class QToolButton;
 namespace vantrel {
 
 struct TMainSettings;
+class TPlaybackController;
 
-// The rows: a track and its check mark each. Exchanging two rows exchanges their
-// contents, so a row object keeps its address while it lives.
-class TTrackListModel : public QAbstractTableModel, public IPlayRows {
+// The rows of the playback controller as the table shows them: the model is told of every
+// change to them and asks them for what it shows.
+class TTrackListModel : public QAbstractTableModel, private IRowsWatcher {
     Q_OBJECT
 public:
     static constexpr int kColumns = 6;
+    ~TTrackListModel() override;
+
+    // The rows shown from now on (null: none).
+    void Show(TTrackRows* rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,20 +48,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // IPlayRows
-    int Count() const override { return static_cast<int>(rows_.size()); }
-    bool Checked(int row) const override;
-    bool Played(int row) const override;
-    void ClearPlayed() override;
-    std::string DriveOf(int row) const override;
-
-    TTrackInfo* Track(int row) const;
-    int IndexOf(const TTrackInfo* track) const;
-    void Append(std::unique_ptr<TTrackInfo> track, bool checked);
+    int Count() const { return rows_ ? rows_->Count() : 0; }
+    bool Checked(int row) const { return rows_ && rows_->Checked(row); }
+    TTrackInfo* Track(int row) const { return rows_ ? rows_->Track(row) : nullptr; }
+    int IndexOf(const TTrackInfo* track) const { return rows_ ? rows_->IndexOf(track) : -1; }
+    void Append(TTrackInfo track, bool checked);
     void SetChecked(int row, bool checked);
     void SetAllChecked(bool checked);
     void RemoveDrive(const std::string& drive);
-    // Exchanges the contents and check marks of two rows.
     void Exchange(int a, int b);
     // Sorts every row by a column (a stable exchange sort, check marks carried along).
     void SortBy(int column, bool ascending);
@@ -63,11 +63,14 @@ public:
     static QString Text(TTrackInfo& track, int column);
 
 private:
-    struct Row {
-        std::unique_ptr<TTrackInfo> track;
-        bool checked = false;
-    };
-    std::vector<Row> rows_;
+    void BeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
+    void EndInsert() override { endInsertRows(); }
+    void BeginRemove(int first, int last) override { beginRemoveRows({}, first, last); }
+    void EndRemove() override { endRemoveRows(); }
+    void Changed(int first, int last, bool checks) override;
+    void Detach() override;
+
+    TTrackRows* rows_ = nullptr;
 };
 
 // The track position dialog: a row's start and end as frames and as minutes:seconds:frames,
@@ -100,11 +103,12 @@ public:
     explicit TPlayListForm(TKsCdPlayer& player);
     ~TPlayListForm() override;
 
-    // The main window's settings (options of loading, fonts, widths) and what it decides:
-    // whether a drive's track may be let go, and playing a row.
+    // The main window's settings (fonts, widths, how rows are checked).
     void UseSettings(TMainSettings& settings, std::string settingsDir);
-    std::function<bool(const std::string& drive, bool same)> ReleaseDrive;
-    std::function<void(int row)> PlayRow;
+    // The controller whose rows the list shows and whose drives its buttons load.
+    void UseController(TPlaybackController& controller);
+    // The controller loaded or let go of a drive: its button follows.
+    void ShowDriveLoaded(const std::string& drive, bool loaded);
     // Opens the disc information editor for the disc in the drive.
     std::function<void(const std::string& drive)> EditDisc;
 
@@ -117,6 +121,7 @@ public:
     // table cannot be read.
     bool LoadDisc(const std::string& drive, bool check, bool hidden, bool whole, bool manual);
     void PlayDriveTrack(const std::string& drive, int number);
+    void PlayRow(int row);
     // The loaded drives in button order, joined without separator.
     std::string SelectedDrivesText() const;
     bool IsLoaded(const std::string& drive) const;
@@ -171,6 +176,7 @@ private:
     bool DragTo(int row);
 
     TKsCdPlayer& player_;
+    TPlaybackController* controller_ = nullptr;
     TMainSettings* settings_ = nullptr;
     std::string settingsDir_;
     TTrackListModel model_;
@@ -183,7 +189,6 @@ private:
     QMenu* listMenu_ = nullptr;
     std::string menuDrive_;
     std::vector<std::pair<std::string, QToolButton*>> driveButtons_;
-    std::vector<std::pair<std::string, std::string>> albums_;
     bool sortAscending_[TTrackListModel::kColumns] = {true, true, true, true, true, true};
     int dragRow_ = -1;
     std::mt19937 random_;

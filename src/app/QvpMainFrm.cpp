@@ -131,6 +131,7 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartup
 {
     setObjectName(QStringLiteral("QvpMainFrm"));
     player_ = MakePlayer(session, false);
+    controller_ = std::make_unique<TPlaybackController>(*player_, settings_, paths_.settingsDir);
     session_ = &session;
     imageLetter_ = session.ImageLetter();
     // Events the engines raise reach this thread through the component's hidden window,
@@ -174,14 +175,6 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartup
     player_->Loaded();
 }
 
-void TQvpMainFrm::SeekTo(std::int32_t hundredths)
-{
-    if (!player_->IsPlaying())
-        return;
-    // In a play of joined rows the position is within the row playing.
-    player_->Seek(hundredths + (InJoinedPlay() ? partStartMs_ / 10 : 0));
-}
-
 TQvpMainFrm::~TQvpMainFrm()
 {
     // The player goes before the window it posts to.
@@ -217,7 +210,7 @@ void TQvpMainFrm::ReadSettings()
     ApplyPlayerSettings(settings_, *player_);
     ApplyAccessSettings(settings_, *player_);
     player_->GetCdDrives();
-    ReadDriveIni(paths_.driveIni, *player_, extras_);
+    ReadDriveIni(paths_.driveIni, *player_, controller_->Extras());
     // An emulated drive has no CD-audio device to play through: until its settings say
     // otherwise it plays by digital extraction.
     TKsFastIniReader drives(paths_.driveIni);
@@ -507,19 +500,18 @@ void TQvpMainFrm::SetWindows(TAppWindows* windows)
     windows_ = windows;
     TPlayListForm& list = *windows_->PlayListForm;
     list.UseSettings(settings_, paths_.settingsDir);
-    list.ReleaseDrive = [this](const std::string& drive, bool same) { return ReleaseDrive(drive, same); };
-    list.PlayRow = [this](int row) { MakeCurrent(row, false); };
+    list.UseController(*controller_);
     list.EditDisc = [this](const std::string& drive) {
         if (windows_->EditForm->SetDrive(drive))
             windows_->EditForm->exec();
     };
     connect(&list, &TPlayListForm::DriveLoaded, this, [this] { RebuildDriveAndTrackMenus(); });
-    connect(&list, &TPlayListForm::CurrentRowCleared, this, [this] { currentRow_ = -1; });
+    connect(&list, &TPlayListForm::CurrentRowCleared, this, [this] { controller_->ForgetCurrentRow(); });
     RebuildDriveAndTrackMenus();
     windows_->LyricsForm->Follow(*this);
     windows_->SetMainForm(*this);
     windows_->CdgForm->Connect(*this);
-    windows_->Attach(*this, extras_);
+    windows_->Attach(*this, controller_->Extras());
 }
 
 void TQvpMainFrm::CheckEffects()
@@ -612,7 +604,7 @@ void TQvpMainFrm::SaveSettings()
     TKsFastIniWriter writer(paths_.mainIni);
     WriteMainSettings(writer, settings_);
     writer.Save();
-    WriteDriveIni(paths_.driveIni, *player_, extras_);
+    WriteDriveIni(paths_.driveIni, *player_, controller_->Extras());
 }
 
 } // namespace vantrel

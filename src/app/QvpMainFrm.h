@@ -22,6 +22,7 @@
 #include "app/MainSettings.h"
 #include "app/PlayOrder.h"
 #include "app/StartupArgs.h"
+#include "session/PlaybackController.h"
 
 class QAction;
 class QActionGroup;
@@ -39,9 +40,8 @@ class TKsCdPlayer;
 class TDisplayPanel;
 class TVolumePanel;
 class TTrackInfo;
-class TJoinedPlay;
 
-class TQvpMainFrm : public QMainWindow, public ILangWindow {
+class TQvpMainFrm : public QMainWindow, public ILangWindow, private IPlaybackView {
     Q_OBJECT
 public:
     TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartupArgs args);
@@ -62,6 +62,8 @@ public:
     bool StartupDone() const { return startupDone_; }
 
     TKsCdPlayer& Player() { return *player_; }
+    // The play of the track list, which the play menu, the tray and the desktop bus drive.
+    TPlaybackController& Controller() { return *controller_; }
     const TMainSettings& Settings() const { return settings_; }
     // The settings as windows that edit them (the lyrics window and dialogs) change them.
     TMainSettings& EditSettings() { return settings_; }
@@ -70,10 +72,10 @@ public:
     QAction* Action(const std::string& key) const;
     QMenu* LanguageMenu() const { return langMenu_; }
     TDisplayPanel& Panel() const { return *panel_; }
-    int CurrentRow() const { return currentRow_; }
+    int CurrentRow() const;
     // Puts a disc image into the emulated drive (a disc change follows); says why not.
     bool OpenImage(const std::string& image);
-    bool Playing() const { return playing_; }
+    bool Playing() const;
     const QString& LastError() const { return lastError_; }
 
     // The tray icon (QvpTray.cpp): shown or not, its tip, and what its clicks do.
@@ -130,38 +132,20 @@ private:
     void ToggleWindow(QWidget* window);
     void FormClose();
     void SaveSettings();
-    // Playback control (QvpPlayback.cpp): which row plays, starting and stopping tracks,
-    // the player's events and disc changes.
+    // The controller's view (QvpPlayback.cpp).
     void ConnectPlayer();
-    void PlayPlayExecute();
-    void PlayStopExecute();
-    void PlayPauseExecute();
-    void PlayForwardExecute();
-    void PlayRewindExecute();
-    void PlayEjectExecute();
-    void EjectMenuClick(const std::string& drive);
-    void PlayEnd();
-    void PlayError();
-    void TimeCount(std::int32_t milliseconds);
-    // Whether the player's track is a play of rows joined on the disc.
-    bool InJoinedPlay() const;
-    // The panel's lines, time and seek bar for a track that starts.
-    void ShowTrack(TTrackInfo& track);
-    // Makes the row whose part of a joined play is playing the current one.
-    void FollowJoinedPart(std::int32_t milliseconds);
-    // The rows from `row` on that the order plays next and that follow one another on the
-    // disc, for one continuous play written to disk; just `row` when that does not apply.
-    std::vector<int> JoinedRows(int row);
-    void DiscChange(const std::string& drive, bool inserted);
-    bool MakeCurrent(int row, bool checkDrive);
-    void StartCurrentTrack();
-    bool StopPlayback();
+    int SelectedRow() const override;
+    void SelectRow(int row) override;
+    void ShowTrack(TTrackInfo& row) override;
+    void RowStarted(TTrackInfo& row) override;
+    void TimeChanged(std::int32_t ms) override;
+    void DisplayCleared() override;
+    void Stopped() override;
+    void StateChanged() override;
+    void ReadFailed(const TTrackInfo& row, bool goesOn) override;
+    void DriveLoaded(const std::string& drive, bool loaded) override;
     void ClearPlayDisplay();
     void EnablePlayActions(bool playing);
-    bool AutoPlayDrive(const std::string& drive);
-    bool ReleaseDrive(const std::string& drive, bool same);
-    TOrderState OrderState() const;
-    TDriveExtras* ExtrasOf(const std::string& drive);
     void RebuildDriveAndTrackMenus();
     void ArrangeVolumePanel();
     void BuildTray();
@@ -181,7 +165,7 @@ private:
     TLanguageTexts texts_;
     DriveSession* session_ = nullptr;
     std::unique_ptr<TKsCdPlayer> player_;
-    TDriveExtrasTable extras_;
+    std::unique_ptr<TPlaybackController> controller_;
     TAppWindows* windows_ = nullptr;
     TLangBindings bindings_;
     std::map<std::string, QAction*> actions_;
@@ -202,15 +186,6 @@ private:
     QTimer* trayClickTimer_ = nullptr;
     TVolumePanel* volPanel_ = nullptr;
     QToolBar* toolBar_ = nullptr;
-    TPlayRandom random_{static_cast<TPlayRandom::result_type>(std::time(nullptr))};
-    int currentRow_ = -1;
-    // A play written to disk that reads rows following one another on the disc as one:
-    // the rows, and the track the player plays for them.
-    std::vector<int> joinedRows_;
-    std::int32_t partStartMs_ = 0; // where the playing row starts in a joined play
-    std::unique_ptr<TJoinedPlay> joined_;
-    bool playing_ = false;
-    std::string lastEjected_;
     QString totalTimeText_ = QStringLiteral("00:00");
     int shownSecond_ = -1;
     QString lastError_; // the read error the panel shows, if any

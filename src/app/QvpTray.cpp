@@ -111,7 +111,7 @@ void TQvpMainFrm::TrayActivated(int reason)
         break;
     case QSystemTrayIcon::DoubleClick:
         trayClickTimer_->stop();
-        PlayForwardExecute();
+        controller_->Next();
         break;
     case QSystemTrayIcon::Context:
         raise();

@@ -1,0 +1,159 @@
+// The play of the track list, whichever front end drives it: the rows of every loaded
+// disc, which drives are loaded, which row plays for play, next, previous and at a track's
+// end in each play order, rows joined into one play, what a read error or a disc taken out
+// does, and the wait for a drive to spin up. The windows, the tray and the desktop bus all
+// drive this one object; it draws nothing and knows nothing of Qt. Owner thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/DriveIni.h"
+#include "app/PlayOrder.h"
+#include "session/TrackRows.h"
+
+namespace vantrel {
+
+class TKsCdPlayer;
+class TJoinedPlay;
+struct TMainSettings;
+
+// What a front end shows of the play, told by the controller as it happens.
+class IPlaybackView {
+public:
+    virtual ~IPlaybackView() = default;
+    // The list's selection, where the play command starts.
+    virtual int SelectedRow() const = 0;
+    virtual void SelectRow(int row) = 0;
+    // A row is about to start, or in a joined play has been reached: its titles and length.
+    virtual void ShowTrack(TTrackInfo& row) { (void)row; }
+    // A row has started to play.
+    virtual void RowStarted(TTrackInfo& row) { (void)row; }
+    // The position within the playing row, in milliseconds.
+    virtual void TimeChanged(std::int32_t ms) { (void)ms; }
+    // A track ended or playback stopped: what follows a track (pictures, lyrics) clears.
+    virtual void DisplayCleared() {}
+    // No track is playing any more, or one could not start: the panel shows none.
+    virtual void Stopped() {}
+    // Play started, paused, resumed or stopped.
+    virtual void StateChanged() {}
+    // A row could not be read; goesOn: the order went on with another row.
+    virtual void ReadFailed(const TTrackInfo& row, bool goesOn) { (void)row, (void)goesOn; }
+    // A drive's disc was loaded into the rows or taken out of them.
+    virtual void DriveLoaded(const std::string& drive, bool loaded) { (void)drive, (void)loaded; }
+};
+
+class TPlaybackController {
+public:
+    // settings are read as they stand whenever a decision needs them (order, repeat, the
+    // disk writer, how discs load and are looked up); settingsDir holds the databases.
+    TPlaybackController(TKsCdPlayer& player, const TMainSettings& settings, std::string settingsDir);
+    ~TPlaybackController();
+    TPlaybackController(const TPlaybackController&) = delete;
+    TPlaybackController& operator=(const TPlaybackController&) = delete;
+
+    void SetView(IPlaybackView* view) { view_ = view; }
+    // Takes the player's events (end, error, start done, position, disc changes). The
+    // position comes on the player's timer thread: toOwnThread hands a call over to the
+    // controller's thread (null: the caller's thread is the player's message thread).
+    void ConnectPlayer(std::function<void(std::function<void()>)> toOwnThread = {});
+
+    TTrackRows& Rows() { return rows_; }
+    const TTrackRows& Rows() const { return rows_; }
+    TDriveExtrasTable& Extras() { return extras_; }
+    TPlayRandom& Random() { return random_; }
+
+    // The commands of the play menu.
+    void Play();
+    void Stop();
+    void Pause();
+    void Next();
+    void Previous();
+    // Stops the playing drive and opens its tray, or closes the tray opened last.
+    void Eject();
+    // Opens a drive's tray (letting go of its disc), or closes it when open.
+    void EjectDrive(const std::string& drive);
+    // Makes a row current and starts it.
+    bool PlayRow(int row);
+    // Plays the row of a drive's track number.
+    void PlayDriveTrack(const std::string& drive, int number);
+    // Moves play within the playing row; hundredths of a second.
+    void SeekTo(std::int32_t hundredths);
+
+    // Opens the drive and adds its disc's rows, checked as the settings say; a drive already
+    // loaded stays as it is. False when nothing could be read: the drive is let go again.
+    bool LoadDrive(const std::string& drive);
+    // The same with the drive menu's choices: checked or not, the hidden track, one row
+    // for the whole disc, a table built from the sub-channel.
+    bool LoadDriveAs(const std::string& drive, bool check, bool hidden, bool whole, bool manual);
+    // Reads the table of contents of an open drive, looks the disc up and adds its rows;
+    // false (nothing added) when the table cannot be read.
+    bool LoadDisc(const std::string& drive, bool check, bool hidden, bool whole, bool manual);
+    // Lets go of the drive's disc and its rows; false while the player cannot let go yet.
+    bool UnloadDrive(const std::string& drive);
+    bool IsLoaded(const std::string& drive) const;
+    // The album title of a loaded drive's disc (empty when unknown).
+    std::string AlbumOf(const std::string& drive) const;
+    // A disc was put into a drive or taken out of it.
+    void DiscChanged(const std::string& drive, bool inserted);
+    // Before a command changes what a drive plays: the player lets go of the track when it
+    // plays on that drive (same) or on another one (!same). False while it cannot yet.
+    bool ReleaseDrive(const std::string& drive, bool same);
+
+    // The row made current last, -1 for none.
+    int CurrentRow() const { return currentRow_; }
+    void ForgetCurrentRow() { currentRow_ = -1; }
+    // A track has started and not yet ended or stopped.
+    bool Playing() const { return playing_; }
+    // The row whose sound is playing: the player's track, or in a play of rows joined on
+    // the disc the row whose part is playing. Null without a track.
+    TTrackInfo* PlayingTrack() const;
+    // The play position within PlayingTrack, in milliseconds.
+    std::int32_t PlayingTime() const;
+    // Drives taken out while the player was starting a track there, let go of once it can.
+    const std::set<std::string>& PendingRemovals() const { return pendingRemovals_; }
+
+    // The player's events, for a front end that delivers them itself.
+    void PlayEnded();
+    void PlayFailed();
+    void StartDone();
+    void TimeCounted(std::int32_t ms);
+
+private:
+    TOrderState OrderState() const;
+    TDriveExtras* ExtrasOf(const std::string& drive);
+    bool MakeCurrent(int row, bool checkDrive);
+    std::vector<int> JoinedRows(int row);
+    void StartCurrentTrack();
+    bool StopPlayback();
+    void NoteStop(const std::string& drive);
+    void FollowJoinedPart(std::int32_t ms);
+    bool InJoinedPlay() const;
+    bool AutoPlayDrive(const std::string& drive);
+    void LetGoOfRemovedDiscs();
+
+    TKsCdPlayer& player_;
+    const TMainSettings& settings_;
+    std::string settingsDir_;
+    IPlaybackView* view_ = nullptr;
+    TTrackRows rows_;
+    TDriveExtrasTable extras_;
+    TPlayRandom random_;
+    std::vector<std::pair<std::string, std::string>> albums_; // loaded drives and their albums
+    int currentRow_ = -1;
+    bool playing_ = false;
+    // A play written to disk that reads rows following one another on the disc as one:
+    // the rows, the play the player plays for them, and where the playing row starts.
+    std::vector<int> joinedRows_;
+    std::unique_ptr<TJoinedPlay> joined_;
+    std::int32_t partStartMs_ = 0;
+    std::string lastEjected_;
+    std::set<std::string> pendingRemovals_;
+};
+
+} // namespace vantrel

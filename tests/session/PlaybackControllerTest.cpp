@@ -1,0 +1,287 @@
+// The playback controller without any window: the real player component over an emulated
+// drive, the controller's events pumped by the test. The play orders and their random
+// rounds, rows joined into one play written to disk, a track that cannot be read, and a
+// disc taken out while a track is starting.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/MainSettings.h"
+#include "common/TempDir.h"
+#include "engine/KsCdPlayer.h"
+#include "session/DriveSession.h"
+#include "session/PlaybackController.h"
+#include "session/Ripper.h"
+#include "vdrive/DiscMaker.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kFiveTracks = "disc title=\"Album\" performer=\"Band\"\n"
+                                "track length=00:03:00 title=\"One\"\n"
+                                "track length=00:03:00 title=\"Two\"\n"
+                                "track length=00:03:00 title=\"Three\"\n"
+                                "track length=00:03:00 title=\"Four\"\n"
+                                "track length=00:03:00 title=\"Five\"";
+
+// What a front end would see: the rows started, the read errors, the selection.
+class RecordingView : public IPlaybackView {
+public:
+    explicit RecordingView(const TTrackRows& rows) : rows_(rows) {}
+    int SelectedRow() const override { return selected; }
+    void SelectRow(int row) override { selected = row; }
+    void RowStarted(TTrackInfo& row) override { started.push_back(rows_.IndexOf(&row)); }
+    void TimeChanged(std::int32_t ms) override { longestInRow = std::max(longestInRow, ms); }
+    void ReadFailed(const TTrackInfo& row, bool goesOn) override { failed.emplace_back(row.TrackNumber, goesOn); }
+    void DriveLoaded(const std::string& drive, bool loaded) override { loads.emplace_back(drive, loaded); }
+
+    int selected = -1;
+    std::vector<int> started;
+    std::int32_t longestInRow = 0;
+    std::vector<std::pair<int, bool>> failed; // track number, whether the order went on
+    std::vector<std::pair<std::string, bool>> loads;
+
+private:
+    const TTrackRows& rows_;
+};
+
+class ControllerFixture : public ::testing::Test {
+protected:
+    // Makes the disc, puts it into an emulated drive with the options and starts the
+    // controller over it with the disc loaded, the play mode set for the drive.
+    void Start(const std::string& driveOptions, PlayModes mode, const char* plan = kFiveTracks)
+    {
+        vdrive::DiscPlan discPlan;
+        std::string error;
+        ASSERT_TRUE(vdrive::ParseDiscPlan(plan, discPlan, error)) << error;
+        ASSERT_TRUE(vdrive::MakeDisc(discPlan, dir.Path().string(), image, error)) << error;
+        ASSERT_TRUE(session.Open(image, driveOptions, error)) << error;
+        TSettingsContext context;
+        context.exeDir = context.settingsDir = context.dataDir = dir.Path().string();
+        settings = DefaultMainSettings(context);
+        settings.AutoLoad = true;
+        settings.PlayOrder = poList;
+        player = MakePlayer(session);
+        letter = session.ImageLetter();
+        player->SetPlayMode(player->GetDriveIndex(letter), mode);
+        controller = std::make_unique<TPlaybackController>(*player, settings, dir.Path().string());
+        view = std::make_unique<RecordingView>(controller->Rows());
+        controller->SetView(view.get());
+        // The timer's position arrives on its own thread: queued here, run as the test pumps.
+        controller->ConnectPlayer([this](std::function<void()> call) {
+            std::scoped_lock lock(mutex);
+            queued.push_back(std::move(call));
+        });
+        player->Loaded();
+        ASSERT_TRUE(controller->LoadDrive(letter));
+    }
+
+    void TearDown() override
+    {
+        if (controller)
+            controller->Stop();
+    }
+
+    // Runs the player's events and the queued calls until done() or the time is up.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            player->Window().PumpFor(10ms);
+            std::deque<std::function<void()>> calls;
+            {
+                std::scoped_lock lock(mutex);
+                calls.swap(queued);
+            }
+            for (auto& call : calls)
+                call();
+        }
+        return done();
+    }
+
+    void CheckOnly(const std::set<int>& rows)
+    {
+        for (int i = 0; i < controller->Rows().Count(); ++i)
+            controller->Rows().SetChecked(i, rows.count(i) > 0);
+    }
+
+    testing::TempDir dir;
+    std::string image, letter;
+    DriveSession session;
+    TMainSettings settings;
+    std::unique_ptr<TKsCdPlayer> player;
+    std::unique_ptr<TPlaybackController> controller;
+    std::unique_ptr<RecordingView> view;
+    std::mutex mutex;
+    std::deque<std::function<void()>> queued;
+};
+
+TEST_F(ControllerFixture, TheRowsComeFromTheDiscAndTheDriveCountsAsLoaded)
+{
+    Start("", pmAnalog);
+    ASSERT_EQ(controller->Rows().Count(), 5);
+    EXPECT_EQ(controller->Rows().Track(0)->Title, "One");
+    EXPECT_EQ(controller->Rows().Track(4)->AlbumTitle, "Album");
+    EXPECT_TRUE(controller->IsLoaded(letter));
+    EXPECT_EQ(controller->AlbumOf(letter), "Album");
+    EXPECT_EQ(view->selected, 0) << "checked rows loaded into an empty selection select the first";
+    EXPECT_EQ(view->loads, (std::vector<std::pair<std::string, bool>>{{letter, true}}));
+    EXPECT_TRUE(controller->LoadDrive(letter)) << "loading a loaded drive is no change";
+    EXPECT_EQ(controller->Rows().Count(), 5);
+    EXPECT_TRUE(controller->UnloadDrive(letter));
+    EXPECT_EQ(controller->Rows().Count(), 0);
+    EXPECT_FALSE(controller->IsLoaded(letter));
+}
+
+// Each order from the first row to its end: the rows started, in turn.
+TEST_F(ControllerFixture, EachPlayOrderStartsTheRowsItPrescribes)
+{
+    struct Case {
+        const char* name;
+        std::int64_t order;
+        bool repeat;
+        std::set<int> checked;
+        int selected;
+        std::size_t starts;          // how many starts to wait for (or the play to end)
+        std::vector<int> expected;   // rows started; empty: see `everyRowOnce`
+    };
+    const Case cases[] = {
+        {"list order plays the checked rows down the list", poList, false, {0, 2, 3}, 0, 3, {0, 2, 3}},
+        {"list order from an unchecked selection starts at the next checked row", poList, false, {1, 4}, 2, 1, {4}},
+        {"list order with repeat goes round again", poList, true, {1, 3}, 1, 5, {1, 3, 1, 3, 1}},
+        {"single play plays the selected row alone", poSingle, false, {0, 1, 2, 3, 4}, 3, 1, {3}},
+    };
+    Start("clock=30", pmAnalog);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PumpUntil([&] {
+            controller->Stop();
+            return !player->IsPlaying();
+        })) << c.name;
+        settings.PlayOrder = c.order;
+        settings.Repeat = c.repeat;
+        CheckOnly(c.checked);
+        view->started.clear();
+        view->selected = c.selected;
+        controller->Play();
+        PumpUntil([&] { return view->started.size() >= c.starts && (c.repeat || !controller->Playing()); });
+        if (c.repeat)
+            view->started.resize(std::min(view->started.size(), c.starts));
+        EXPECT_EQ(view->started, c.expected) << c.name;
+    }
+}
+
+// Random order: every checked row once per round, and with repeat a new round after it.
+TEST_F(ControllerFixture, RandomOrderPlaysEachCheckedRowOncePerRound)
+{
+    Start("clock=30", pmAnalog);
+    settings.PlayOrder = poRandom;
+    settings.Repeat = true;
+    CheckOnly({0, 1, 3, 4});
+    view->selected = 0;
+    controller->Play();
+    ASSERT_TRUE(PumpUntil([&] { return view->started.size() >= 8; }, 40s));
+    controller->Stop();
+    const std::set<int> first(view->started.begin(), view->started.begin() + 4);
+    const std::set<int> second(view->started.begin() + 4, view->started.begin() + 8);
+    EXPECT_EQ(first, (std::set<int>{0, 1, 3, 4})) << "the first round";
+    EXPECT_EQ(second, (std::set<int>{0, 1, 3, 4})) << "the second round";
+
+    // Without repeat the play ends after one round.
+    settings.Repeat = false;
+    view->started.clear();
+    controller->Play();
+    ASSERT_TRUE(PumpUntil([&] { return !view->started.empty() && !controller->Playing() && !player->IsPlaying(); }, 40s));
+    EXPECT_EQ(std::set<int>(view->started.begin(), view->started.end()), (std::set<int>{0, 1, 3, 4}));
+    EXPECT_EQ(view->started.size(), 4u);
+}
+
+// Rows that follow one another on the disc, written to disk in list order, are one play:
+// each row still starts in turn for the front end, its time counts within itself, and
+// each file holds exactly its track.
+TEST_F(ControllerFixture, ListOrderToDiskJoinsRowsIntoOnePlayThatStartsEachRowInTurn)
+{
+    Start("", pmDigital);
+    settings.DiskWriterEnable = player->DiskWriterEnable = true;
+    player->DiskWriterRootDir = dir.File("wav");
+    CheckOnly({0, 1, 2, 4});
+    view->selected = 0;
+    controller->Play();
+    ASSERT_TRUE(controller->Playing());
+    EXPECT_EQ(controller->PlayingTrack(), controller->Rows().Track(0));
+    EXPECT_NE(player->GetCurrentTrack(), controller->Rows().Track(0)) << "the player plays rows 0-2 as one";
+    ASSERT_TRUE(PumpUntil([&] { return !controller->Playing() && view->started.size() == 4; }, 60s));
+    EXPECT_EQ(view->started, (std::vector<int>{0, 1, 2, 4})) << "row 4 does not follow row 2: a play of its own";
+    EXPECT_LE(view->longestInRow, 3100) << "the time went on past a row's own three seconds";
+    EXPECT_EQ(controller->CurrentRow(), -1);
+    for (const char* title : {"One", "Two", "Three", "Five"})
+        EXPECT_EQ(std::filesystem::file_size(dir.File("wav/Album/") + title + ".wav"), 44u + 3 * 75 * 2352) << title;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("wav/Album/Four.wav")));
+}
+
+// Track 3 cannot be read (sector 520 lies in it): played to the drive's output the order
+// goes on after it; written to disk the play stops there.
+TEST_F(ControllerFixture, AReadErrorGoesOnWhenPlayedAndStopsWhenWritten)
+{
+    Start("clock=30,errors=520", pmAnalog);
+    CheckOnly({0, 1, 2, 3});
+    view->selected = 0;
+    controller->Play();
+    ASSERT_TRUE(PumpUntil([&] { return view->started.size() >= 4 && !controller->Playing(); }));
+    EXPECT_EQ(view->started, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(view->failed, (std::vector<std::pair<int, bool>>{{3, true}}));
+
+    ASSERT_TRUE(controller->UnloadDrive(letter));
+    player->SetPlayMode(player->GetDriveIndex(letter), pmDigital);
+    ASSERT_TRUE(controller->LoadDrive(letter));
+    settings.DiskWriterEnable = player->DiskWriterEnable = true;
+    settings.PlayOrder = poSingle; // one row at a time: the error is the play's own
+    player->DiskWriterRootDir = dir.File("wav");
+    view->started.clear();
+    view->failed.clear();
+    view->selected = 2;
+    controller->Play();
+    ASSERT_TRUE(PumpUntil([&] { return !view->failed.empty(); }, 60s));
+    EXPECT_EQ(view->failed, (std::vector<std::pair<int, bool>>{{3, false}}));
+    EXPECT_FALSE(controller->Playing());
+    EXPECT_EQ(controller->CurrentRow(), -1);
+    EXPECT_EQ(player->GetCurrentTrack(), nullptr);
+}
+
+// The disc goes while the drive spins up for a track: the player cannot let go yet, so the
+// rows stay until the start is over, then go, and nothing plays.
+TEST_F(ControllerFixture, ADiscTakenOutDuringAStartLeavesOnceTheStartIsOver)
+{
+    // Every read takes 400 ms: the start's first read is still under way when the removal
+    // is told, however the threads are scheduled.
+    Start("delay=400", pmDigital);
+    settings.DiskWriterEnable = player->DiskWriterEnable = true;
+    player->DiskWriterRootDir = dir.File("wav");
+    view->selected = 0;
+    controller->Play();
+    ASSERT_TRUE(player->IsBusy()) << "the drive is spinning up";
+    ASSERT_TRUE(session.EjectImage());
+    ASSERT_TRUE(PumpUntil([&] { return !controller->PendingRemovals().empty(); }, 1s))
+        << "the removal is told before the start's first read returns";
+    EXPECT_TRUE(player->IsBusy());
+    EXPECT_EQ(controller->Rows().Count(), 5) << "the rows wait for the start";
+    EXPECT_TRUE(controller->IsLoaded(letter));
+    ASSERT_TRUE(PumpUntil([&] { return controller->Rows().Count() == 0 && !player->IsPlaying(); }));
+    EXPECT_FALSE(controller->IsLoaded(letter));
+    EXPECT_TRUE(controller->PendingRemovals().empty());
+    EXPECT_EQ(player->GetCurrentTrack(), nullptr);
+    EXPECT_EQ(controller->CurrentRow(), -1);
+    EXPECT_EQ(view->loads.back(), (std::pair<std::string, bool>{letter, false}));
+}
+
+} // namespace
+} // namespace vantrel
