@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/CdpProgressDlg.h"
 #include "session/PlayRules.h"
 #include "session/DriveSession.h"
 #include "session/Ripper.h"
@@ -132,6 +133,8 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartup
     setObjectName(QStringLiteral("QvpMainFrm"));
     player_ = MakePlayer(session, false);
     controller_ = std::make_unique<TPlaybackController>(*player_, settings_, paths_.settingsDir);
+    // Discs are read on the controller's worker: an analysis shows its dialog from there.
+    player_->SetProgressFactory(TCdpProgressDlg::RelayFactory(this));
     session_ = &session;
     imageLetter_ = session.ImageLetter();
     // Events the engines raise reach this thread through the component's hidden window,
@@ -177,7 +180,8 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartup
 
 TQvpMainFrm::~TQvpMainFrm()
 {
-    // The player goes before the window it posts to.
+    // A disc read under way ends first; the player goes before the window it posts to.
+    controller_->Shutdown();
     player_.reset();
 }
 
@@ -526,6 +530,10 @@ void TQvpMainFrm::CheckEffects()
 void TQvpMainFrm::ApplyLanguage(const TLanguageTexts& texts)
 {
     bindings_.Apply(*this, texts);
+    // The analyses' dialog takes its texts from the player.
+    player_->TocCaption = texts.Display("ProgressDlg", "AnalyToc");
+    player_->PreGapCaption = texts.Display("ProgressDlg", "AnalyGap");
+    player_->ElapsedLabel = texts.Display("ProgressDlg", "Time");
 }
 
 void TQvpMainFrm::ChangeLanguage(const std::string& path)
@@ -583,6 +591,7 @@ void TQvpMainFrm::FormClose()
     if (closed_)
         return;
     closed_ = true;
+    controller_->Shutdown();
     player_->Stop();
     SaveSettings();
     RemoveTrayIcon();

@@ -5,10 +5,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "engine/KsCdPlayer.h"
 
@@ -69,6 +75,77 @@ TCdpProgressDlg::~TCdpProgressDlg() = default;
 AnalysisProgressFactory TCdpProgressDlg::Factory(QWidget* parent)
 {
     return [parent](TKsCdPlayer& player) { return std::make_unique<TCdpProgressDlg>(player, parent); };
+}
+
+namespace {
+
+// The dialog of an analysis that runs on a worker: every call that touches the dialog is
+// posted to its thread, and ShowModal waits, on the worker, for the closing notification.
+class TProgressRelay final : public IAnalysisProgress {
+public:
+    TProgressRelay(TKsCdPlayer& player, QWidget* parent) : player_(player), parent_(parent) {}
+    ~TProgressRelay() override
+    {
+        Post([dialog = dialog_] { delete dialog->data(); });
+    }
+    TProgressRelay(const TProgressRelay&) = delete;
+    TProgressRelay& operator=(const TProgressRelay&) = delete;
+
+    void Prepare(const std::string& caption, const std::string& elapsedLabel, const TDlgFont& font) override
+    {
+        // The relay may be gone when this runs: it takes nothing of it but shared parts.
+        Post([player = &player_, parent = parent_, dialog = dialog_, caption, elapsedLabel, font, closed = closed_] {
+            if (*closed)
+                return; // the analysis ended before the dialog could be shown
+            *dialog = new TCdpProgressDlg(*player, parent);
+            (*dialog)->setModal(false);
+            (*dialog)->Prepare(caption, elapsedLabel, font);
+            (*dialog)->show();
+        });
+    }
+    void ShowModal() override
+    {
+        std::unique_lock lock(mutex_);
+        closedChanged_.wait(lock, [this] { return closedSeen_; });
+    }
+    void Notify(int code, int value) override
+    {
+        const bool closes = code == anFailed || code == anFinished || code == anCancelled;
+        Post([dialog = dialog_, code, value, closes, closed = closed_] {
+            if (closes)
+                *closed = true;
+            if (*dialog)
+                (*dialog)->Apply(code, value);
+        });
+        if (closes) {
+            std::scoped_lock lock(mutex_);
+            closedSeen_ = true;
+            closedChanged_.notify_all();
+        }
+    }
+
+private:
+    void Post(std::function<void()> call) { QMetaObject::invokeMethod(parent_, std::move(call), Qt::QueuedConnection); }
+
+    TKsCdPlayer& player_;
+    QWidget* parent_;
+    // Touched only on the dialog's thread, in the posted calls.
+    std::shared_ptr<QPointer<TCdpProgressDlg>> dialog_ = std::make_shared<QPointer<TCdpProgressDlg>>();
+    std::shared_ptr<bool> closed_ = std::make_shared<bool>(false);
+    std::mutex mutex_;
+    std::condition_variable closedChanged_;
+    bool closedSeen_ = false;
+};
+
+} // namespace
+
+AnalysisProgressFactory TCdpProgressDlg::RelayFactory(QWidget* parent)
+{
+    return [parent](TKsCdPlayer& player) -> std::unique_ptr<IAnalysisProgress> {
+        if (QThread::currentThread() == parent->thread())
+            return std::make_unique<TCdpProgressDlg>(player, parent);
+        return std::make_unique<TProgressRelay>(player, parent);
+    };
 }
 
 void TCdpProgressDlg::Prepare(const std::string& caption, const std::string& elapsedLabel, const TDlgFont& font)

@@ -25,6 +25,10 @@ public:
 
     // A factory for TKsCdPlayer::SetProgressFactory.
     static AnalysisProgressFactory Factory(QWidget* parent = nullptr);
+    // The same for analyses that may run on a worker thread: there the dialog is made and
+    // shown (not modal) on parent's thread, and the worker waits for the analysis to close
+    // it; on parent's thread the dialog itself runs as before.
+    static AnalysisProgressFactory RelayFactory(QWidget* parent);
 
     void Prepare(const std::string& caption, const std::string& elapsedLabel, const TDlgFont& font) override;
     void ShowModal() override;
@@ -34,13 +38,14 @@ public:
     int ElapsedSeconds() const { return seconds_; }
 
     void reject() override;
+    // Applies one notification on the dialog's thread (the relay's way in).
+    void Apply(int code, int value);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Apply(int code, int value);
     void TimerTimer();
     void ShowElapsed();
 

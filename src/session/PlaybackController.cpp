@@ -33,10 +33,23 @@ TPlaybackController::TPlaybackController(TKsCdPlayer& player, const TMainSetting
 {
 }
 
-TPlaybackController::~TPlaybackController() = default;
+TPlaybackController::~TPlaybackController()
+{
+    Shutdown();
+}
+
+void TPlaybackController::Shutdown()
+{
+    waiting_.clear();
+    if (!loader_.joinable())
+        return;
+    player_.CancelDlgOperation();
+    loader_.join();
+}
 
 void TPlaybackController::ConnectPlayer(std::function<void(std::function<void()>)> toOwnThread)
 {
+    toOwnThread_ = toOwnThread;
     if (toOwnThread)
         player_.OnTimeCount = [this, post = std::move(toOwnThread)](TKsCdPlayer&, std::int32_t time) {
             post([this, time] { TimeCounted(time); });
@@ -173,11 +186,15 @@ bool TPlaybackController::StopPlayback()
 
 bool TPlaybackController::PlayRow(int row)
 {
+    if (Later([this, row] { PlayRow(row); }))
+        return true;
     return MakeCurrent(row, false);
 }
 
 void TPlaybackController::Play()
 {
+    if (Later([this] { Play(); }))
+        return;
     if (player_.IsPaused()) {
         player_.Pause(); // resumes
         if (view_)
@@ -202,11 +219,15 @@ void TPlaybackController::Play()
 
 void TPlaybackController::Stop()
 {
+    if (Later([this] { Stop(); }))
+        return;
     StopPlayback();
 }
 
 void TPlaybackController::Pause()
 {
+    if (Later([this] { Pause(); }))
+        return;
     if (!player_.GetCurrentTrack())
         return;
     player_.Pause();
@@ -216,6 +237,8 @@ void TPlaybackController::Pause()
 
 void TPlaybackController::Next()
 {
+    if (Later([this] { Next(); }))
+        return;
     if ((player_.IsPaused() && !settings_.SelectInPause) || rows_.Count() == 0)
         return;
     // A row the player cannot move to yet (it is starting a track) leaves everything as it is.
@@ -228,6 +251,8 @@ void TPlaybackController::Next()
 
 void TPlaybackController::Previous()
 {
+    if (Later([this] { Previous(); }))
+        return;
     if ((player_.IsPaused() && !settings_.SelectInPause) || rows_.Count() == 0)
         return;
     if (player_.GetCurrentTrack() && PlayingTime() > kRestartAfterMs) {
@@ -243,6 +268,8 @@ void TPlaybackController::Previous()
 
 void TPlaybackController::SeekTo(std::int32_t hundredths)
 {
+    if (Later([this, hundredths] { SeekTo(hundredths); }))
+        return;
     if (!player_.IsPlaying())
         return;
     // In a play of joined rows the position is within the row playing.
@@ -251,6 +278,8 @@ void TPlaybackController::SeekTo(std::int32_t hundredths)
 
 void TPlaybackController::PlayDriveTrack(const std::string& drive, int number)
 {
+    if (Later([this, drive, number] { PlayDriveTrack(drive, number); }))
+        return;
     for (int i = 0; i < rows_.Count(); ++i) {
         const TTrackInfo* row = rows_.Track(i);
         if (row->DriveLetter != drive || row->TrackNumber != number)
@@ -265,6 +294,8 @@ void TPlaybackController::PlayDriveTrack(const std::string& drive, int number)
 
 void TPlaybackController::PlayEnded()
 {
+    if (Later([this] { PlayEnded(); }))
+        return;
     if (TTrackInfo* track = player_.GetCurrentTrack())
         NoteStop(track->DriveLetter);
     playing_ = false;
@@ -285,6 +316,8 @@ void TPlaybackController::PlayEnded()
 // a failed one looks like a complete rip.
 void TPlaybackController::PlayFailed()
 {
+    if (Later([this] { PlayFailed(); }))
+        return;
     TTrackInfo failed;
     const bool hadTrack = PlayingTrack() != nullptr;
     if (hadTrack)
@@ -310,6 +343,8 @@ void TPlaybackController::PlayFailed()
 
 void TPlaybackController::StartDone()
 {
+    if (Later([this] { StartDone(); }))
+        return;
     LetGoOfRemovedDiscs();
 }
 
@@ -390,45 +425,136 @@ bool TPlaybackController::LoadDrive(const std::string& drive)
 
 bool TPlaybackController::LoadDriveAs(const std::string& drive, bool check, bool hidden, bool whole, bool manual)
 {
-    if (IsLoaded(drive))
+    return Load(MakeJob(drive, check, hidden, whole, manual));
+}
+
+bool TPlaybackController::Load(TLoadJob job)
+{
+    if (IsLoaded(job.drive) || (loading_ && loadingDrive_ == job.drive))
         return true;
-    const bool loaded = player_.GetDriveIndex(drive) >= 0 && player_.Open(drive) &&
-                        LoadDisc(drive, check, hidden, whole, manual);
-    if (!loaded)
-        player_.Close(drive);
-    if (view_)
-        view_->DriveLoaded(drive, loaded);
-    return loaded;
+    if (player_.GetDriveIndex(job.drive) < 0) {
+        if (view_)
+            view_->DriveLoaded(job.drive, false);
+        return false;
+    }
+    job.open = true;
+    if (toOwnThread_) {
+        if (!Later([this, job] { StartLoad(job); }))
+            StartLoad(std::move(job));
+        return true;
+    }
+    TDiscRead read = ReadDisc(job);
+    const bool ok = read.ok;
+    TakeDisc(std::move(read));
+    return ok;
 }
 
 bool TPlaybackController::LoadDisc(const std::string& drive, bool check, bool hidden, bool whole, bool manual)
 {
+    TDiscRead read = ReadDisc(MakeJob(drive, check, hidden, whole, manual));
+    if (!read.ok)
+        return false;
+    TakeDisc(std::move(read));
+    return true;
+}
+
+TPlaybackController::TLoadJob TPlaybackController::MakeJob(const std::string& drive, bool check, bool hidden,
+                                                           bool whole, bool manual) const
+{
+    TLoadJob job;
+    job.drive = drive;
+    job.check = check;
+    job.hidden = hidden;
+    job.whole = whole;
+    job.manual = manual;
+    job.rules.permitData = settings_.PermitDataTrk;
+    job.rules.hidden = hidden;
+    job.rules.hiddenAsTrack0 = settings_.HdnTrkAsTrk0;
+    job.rules.whole = whole;
+    job.rules.manual = manual;
+    job.rules.hiddenMin = settings_.HdnTrkMin;
+    job.rules.trackMin = settings_.TrkMin;
+    job.lookup = LookupSettingsOf(settings_, settingsDir_);
+    return job;
+}
+
+TPlaybackController::TDiscRead TPlaybackController::ReadDisc(const TLoadJob& job)
+{
+    TDiscRead read;
+    read.job = job;
+    if (job.open && !player_.Open(job.drive))
+        return read;
     TCdToc toc{};
     TCddbParams params;
-    const bool read = manual ? player_.GetTocManual(drive, toc, params) : player_.GetDiscInfo(drive, toc, params);
-    if (!read || TocTrackCount(toc) == 0)
-        return false;
-    const TDiscTitles titles = LookUpToc(player_, drive, toc, params, LookupSettingsOf(settings_, settingsDir_));
-    std::erase_if(albums_, [&](const auto& a) { return a.first == drive; });
-    albums_.emplace_back(drive, titles.albumTitle);
+    const bool found = job.manual ? player_.GetTocManual(job.drive, toc, params)
+                                  : player_.GetDiscInfo(job.drive, toc, params);
+    if (!found || TocTrackCount(toc) == 0)
+        return read;
+    const TDiscTitles titles = LookUpToc(player_, job.drive, toc, params, job.lookup);
+    read.album = titles.albumTitle;
+    read.rows = BuildTrackRows(job.drive, toc, params, titles, job.rules);
+    read.ok = true;
+    return read;
+}
 
-    TRowRules rules;
-    rules.permitData = settings_.PermitDataTrk;
-    rules.hidden = hidden;
-    rules.hiddenAsTrack0 = settings_.HdnTrkAsTrk0;
-    rules.whole = whole;
-    rules.manual = manual;
-    rules.hiddenMin = settings_.HdnTrkMin;
-    rules.trackMin = settings_.TrkMin;
-    for (TTrackInfo& row : BuildTrackRows(drive, toc, params, titles, rules))
-        rows_.Append(std::move(row), check);
-    if (view_ && check && view_->SelectedRow() < 0 && rows_.Count() > 0)
-        view_->SelectRow(0);
+void TPlaybackController::StartLoad(TLoadJob job)
+{
+    if (IsLoaded(job.drive))
+        return;
+    loading_ = true;
+    loadingDrive_ = job.drive;
+    loader_ = std::thread([this, job = std::move(job)] {
+        TDiscRead read = ReadDisc(job);
+        toOwnThread_([this, read = std::move(read)]() mutable { TakeDisc(std::move(read)); });
+    });
+}
+
+void TPlaybackController::TakeDisc(TDiscRead read)
+{
+    if (loader_.joinable())
+        loader_.join();
+    loading_ = false;
+    loadingDrive_.clear();
+    const TLoadJob& job = read.job;
+    if (read.ok) {
+        std::erase_if(albums_, [&](const auto& a) { return a.first == job.drive; });
+        albums_.emplace_back(job.drive, read.album);
+        for (TTrackInfo& row : read.rows)
+            rows_.Append(std::move(row), job.check);
+        if (view_ && job.check && view_->SelectedRow() < 0 && rows_.Count() > 0)
+            view_->SelectRow(0);
+    } else if (job.open) {
+        player_.Close(job.drive);
+    }
+    if (job.open && view_)
+        view_->DriveLoaded(job.drive, read.ok);
+    if (read.ok && job.autoPlay && settings_.AutoPlay && !player_.GetCurrentTrack())
+        AutoPlayDrive(job.drive);
+    RunWaiting();
+}
+
+bool TPlaybackController::Later(std::function<void()> command)
+{
+    if (!loading_)
+        return false;
+    waiting_.push_back(std::move(command));
     return true;
+}
+
+void TPlaybackController::RunWaiting()
+{
+    // A command may begin another read: the rest wait for that one.
+    while (!loading_ && !waiting_.empty()) {
+        std::function<void()> command = std::move(waiting_.front());
+        waiting_.pop_front();
+        command();
+    }
 }
 
 bool TPlaybackController::UnloadDrive(const std::string& drive)
 {
+    if (Later([this, drive] { UnloadDrive(drive); }))
+        return true;
     if (!IsLoaded(drive))
         return true;
     if (!ReleaseDrive(drive, true))
@@ -473,6 +599,8 @@ bool TPlaybackController::AutoPlayDrive(const std::string& drive)
 
 void TPlaybackController::DiscChanged(const std::string& drive, bool inserted)
 {
+    if (Later([this, drive, inserted] { DiscChanged(drive, inserted); }))
+        return;
     TDriveExtras* extras = ExtrasOf(drive);
     if (!extras)
         return;
@@ -480,8 +608,13 @@ void TPlaybackController::DiscChanged(const std::string& drive, bool inserted)
         pendingRemovals_.erase(drive);
         extras->LastStopTick = 0;
         extras->TrayLoaded = true;
-        if (settings_.AutoLoad && LoadDrive(drive) && settings_.AutoPlay && !player_.GetCurrentTrack())
+        if (settings_.AutoLoad && !IsLoaded(drive)) {
+            TLoadJob job = MakeJob(drive, settings_.CheckDefault, false, false, false);
+            job.autoPlay = true;
+            Load(std::move(job));
+        } else if (settings_.AutoLoad && settings_.AutoPlay && !player_.GetCurrentTrack()) {
             AutoPlayDrive(drive);
+        }
         if (lastEjected_ == drive)
             lastEjected_.clear();
         return;
@@ -506,6 +639,8 @@ void TPlaybackController::LetGoOfRemovedDiscs()
 
 void TPlaybackController::Eject()
 {
+    if (Later([this] { Eject(); }))
+        return;
     if (TTrackInfo* track = player_.GetCurrentTrack()) {
         const std::string drive = track->DriveLetter;
         StopPlayback();
@@ -526,6 +661,8 @@ void TPlaybackController::Eject()
 
 void TPlaybackController::EjectDrive(const std::string& drive)
 {
+    if (Later([this, drive] { EjectDrive(drive); }))
+        return;
     TDriveExtras* extras = ExtrasOf(drive);
     if (!extras)
         return;

@@ -3,24 +3,32 @@
 // end in each play order, rows joined into one play, what a read error or a disc taken out
 // does, and the wait for a drive to spin up. The windows, the tray and the desktop bus all
 // drive this one object; it draws nothing and knows nothing of Qt. Owner thread only.
+//
+// Given a way to hand calls to its thread (ConnectPlayer), it reads discs on a worker: the
+// table of contents, the pre-gap analysis, CD-Text and the lookup never hold up the owner
+// thread. Commands that would use the player while a disc is read wait for the read to end
+// and then run in the order they came.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/DriveIni.h"
 #include "app/PlayOrder.h"
+#include "discinfo/DiscLookup.h"
+#include "session/PlayRules.h"
 #include "session/TrackRows.h"
 
 namespace vantrel {
 
 class TKsCdPlayer;
-class TJoinedPlay;
 struct TMainSettings;
 
 // What a front end shows of the play, told by the controller as it happens.
@@ -61,7 +69,13 @@ public:
     // Takes the player's events (end, error, start done, position, disc changes). The
     // position comes on the player's timer thread: toOwnThread hands a call over to the
     // controller's thread (null: the caller's thread is the player's message thread).
+    // With toOwnThread, discs are read on a worker and the result handed back through it.
     void ConnectPlayer(std::function<void(std::function<void()>)> toOwnThread = {});
+    // Ends a disc read under way (its analysis cancelled) and waits for the worker: before
+    // the player goes away. Commands still waiting are dropped.
+    void Shutdown();
+    // A disc is being read on the worker.
+    bool Loading() const { return loading_; }
 
     TTrackRows& Rows() { return rows_; }
     const TTrackRows& Rows() const { return rows_; }
@@ -87,12 +101,14 @@ public:
 
     // Opens the drive and adds its disc's rows, checked as the settings say; a drive already
     // loaded stays as it is. False when nothing could be read: the drive is let go again.
+    // Reading on a worker, it answers true once the read has begun and tells the view
+    // DriveLoaded when the read has ended, either way.
     bool LoadDrive(const std::string& drive);
     // The same with the drive menu's choices: checked or not, the hidden track, one row
     // for the whole disc, a table built from the sub-channel.
     bool LoadDriveAs(const std::string& drive, bool check, bool hidden, bool whole, bool manual);
-    // Reads the table of contents of an open drive, looks the disc up and adds its rows;
-    // false (nothing added) when the table cannot be read.
+    // Reads the table of contents of an open drive, looks the disc up and adds its rows, on
+    // the calling thread; false (nothing added) when the table cannot be read.
     bool LoadDisc(const std::string& drive, bool check, bool hidden, bool whole, bool manual);
     // Lets go of the drive's disc and its rows; false while the player cannot let go yet.
     bool UnloadDrive(const std::string& drive);
@@ -125,6 +141,31 @@ public:
     void TimeCounted(std::int32_t ms);
 
 private:
+    struct TLoadJob {
+        std::string drive;
+        bool check = false, hidden = false, whole = false, manual = false;
+        bool open = false;     // the drive is opened first, and closed again if nothing is read
+        bool autoPlay = false; // an inserted disc: it plays once loaded when the settings say so
+        TRowRules rules;
+        TLookupSettings lookup;
+    };
+    struct TDiscRead {
+        TLoadJob job;
+        bool ok = false;
+        std::string album;
+        std::vector<TTrackInfo> rows;
+    };
+    // Loads on the worker when there is one, else at once.
+    bool Load(TLoadJob job);
+    TLoadJob MakeJob(const std::string& drive, bool check, bool hidden, bool whole, bool manual) const;
+    // What the worker does: reads the disc's rows (touching the player, not the controller).
+    TDiscRead ReadDisc(const TLoadJob& job);
+    // Back on the owner thread: the rows in, the view told, the waiting commands run.
+    void TakeDisc(TDiscRead read);
+    void StartLoad(TLoadJob job);
+    // While a disc is read: keeps the command for the end of the read and says true.
+    bool Later(std::function<void()> command);
+    void RunWaiting();
     TOrderState OrderState() const;
     TDriveExtras* ExtrasOf(const std::string& drive);
     bool MakeCurrent(int row, bool checkDrive);
@@ -154,6 +195,11 @@ private:
     std::int32_t partStartMs_ = 0;
     std::string lastEjected_;
     std::set<std::string> pendingRemovals_;
+    std::function<void(std::function<void()>)> toOwnThread_;
+    bool loading_ = false;
+    std::string loadingDrive_;
+    std::deque<std::function<void()>> waiting_;
+    std::thread loader_; // joined by TakeDisc and Shutdown
 };
 
 } // namespace vantrel

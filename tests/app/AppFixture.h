@@ -127,6 +127,13 @@ protected:
         main->show();
         main->DeferredStartup();
         QApplication::processEvents();
+        WaitForLoads();
+    }
+
+    // Discs are read on the controller's worker: until the reads under way have ended.
+    void WaitForLoads() const
+    {
+        EXPECT_TRUE(WaitFor([this] { return !main->Controller().Loading(); }, std::chrono::seconds(30)));
     }
 
     std::vector<std::pair<QWidget*, ILangWindow*>> AllWindows() const

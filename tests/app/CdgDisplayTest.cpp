@@ -72,6 +72,11 @@ protected:
         main->show();
         main->DeferredStartup();
         QApplication::processEvents();
+        // The disc is read on the controller's worker.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (main->Controller().Loading() && std::chrono::steady_clock::now() < end)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(main->Controller().Loading());
     }
 
     TCdgDisplay& Cdg() { return *windows->CdgForm; }

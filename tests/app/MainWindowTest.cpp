@@ -154,6 +154,7 @@ TEST_F(MainWindowFixture, DriveKeys)
     };
     for (const Case& c : cases) {
         Key(c.key, c.mods);
+        WaitForLoads();
         EXPECT_EQ(list.IsLoaded(drive), c.loadedAfter) << c.name;
     }
     list.UnCheckAll();

@@ -83,6 +83,7 @@ TEST_F(TrackListFixture, SortingTwiceReversesAndCheckMarksStayWithTheirTracks)
     Start();
     List().UnloadDrive(session.ImageLetter());
     List().LoadDrive(session.ImageLetter());
+    WaitForLoads();
     ASSERT_EQ(Titles(), (std::vector<std::string>{"Bravo+", "Alpha+"}));
     List().Model().SetChecked(0, false);
     List().SortByColumn(0);
@@ -100,6 +101,7 @@ TEST_F(TrackListFixture, DraggingMovesARowOnePlaceAtATime)
     dir.Write("conf/vantrel.ini", "[Track]\r\nTrkMin=0\r\n");
     Start();
     List().LoadDrive(session.ImageLetter());
+    WaitForLoads();
     ASSERT_EQ(Titles(), (std::vector<std::string>{"Bravo+", "Short+", "Alpha+"}));
     List().show();
     QWidget* viewport = List().View().viewport();
@@ -124,6 +126,7 @@ TEST_F(TrackListFixture, RowCommands)
 {
     Start();
     List().LoadDrive(session.ImageLetter());
+    WaitForLoads();
     ASSERT_EQ(List().RowCount(), 2);
     EXPECT_EQ(List().SelectedDrivesText(), session.ImageLetter());
     List().Select(1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -77,34 +78,50 @@ protected:
         controller = std::make_unique<TPlaybackController>(*player, settings, dir.Path().string());
         view = std::make_unique<RecordingView>(controller->Rows());
         controller->SetView(view.get());
-        // The timer's position arrives on its own thread: queued here, run as the test pumps.
-        controller->ConnectPlayer([this](std::function<void()> call) {
-            std::scoped_lock lock(mutex);
-            queued.push_back(std::move(call));
-        });
+        // The player's messages and the timer's position (from the timer's thread) reach the
+        // test's thread through one queue, in the order they were sent, as an event loop's.
+        player->Window().SetWakeHook([this] { Queue([this] { player->Window().Pump(); }); });
+        controller->ConnectPlayer([this](std::function<void()> call) { Queue(std::move(call)); });
         player->Loaded();
+        Load();
+    }
+
+    // Loads the drive, reading the disc on the controller's worker.
+    void Load()
+    {
         ASSERT_TRUE(controller->LoadDrive(letter));
+        ASSERT_TRUE(PumpUntil([&] { return !controller->Loading(); }));
+        ASSERT_TRUE(controller->IsLoaded(letter));
     }
 
     void TearDown() override
     {
         if (controller)
             controller->Stop();
+        controller.reset(); // its worker posts into the queue below
     }
 
-    // Runs the player's events and the queued calls until done() or the time is up.
+    void Queue(std::function<void()> call)
+    {
+        std::scoped_lock lock(mutex);
+        queued.push_back(std::move(call));
+        arrived.notify_one();
+    }
+
+    // Runs the queued calls until done() or the time is up.
     bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < end) {
-            player->Window().PumpFor(10ms);
-            std::deque<std::function<void()>> calls;
+            std::function<void()> call;
             {
-                std::scoped_lock lock(mutex);
-                calls.swap(queued);
+                std::unique_lock lock(mutex);
+                if (!arrived.wait_for(lock, 10ms, [this] { return !queued.empty(); }))
+                    continue;
+                call = std::move(queued.front());
+                queued.pop_front();
             }
-            for (auto& call : calls)
-                call();
+            call();
         }
         return done();
     }
@@ -123,6 +140,7 @@ protected:
     std::unique_ptr<TPlaybackController> controller;
     std::unique_ptr<RecordingView> view;
     std::mutex mutex;
+    std::condition_variable arrived;
     std::deque<std::function<void()>> queued;
 };
 
@@ -242,7 +260,7 @@ TEST_F(ControllerFixture, AReadErrorGoesOnWhenPlayedAndStopsWhenWritten)
 
     ASSERT_TRUE(controller->UnloadDrive(letter));
     player->SetPlayMode(player->GetDriveIndex(letter), pmDigital);
-    ASSERT_TRUE(controller->LoadDrive(letter));
+    Load();
     settings.DiskWriterEnable = player->DiskWriterEnable = true;
     settings.PlayOrder = poSingle; // one row at a time: the error is the play's own
     player->DiskWriterRootDir = dir.File("wav");
