@@ -115,8 +115,16 @@ protected:
         return done();
     }
 
-    // Starts the windows as the program does, up to the end of the deferred start-up.
+    // Starts the windows as the program does, up to the end of the deferred start-up and
+    // the disc reads it began.
     void Start(TStartupArgs args = {})
+    {
+        StartWindows(std::move(args));
+        WaitForLoads();
+    }
+
+    // The same without waiting for the disc reads.
+    void StartWindows(TStartupArgs args = {})
     {
         main = std::make_unique<TQvpMainFrm>(paths, session, std::move(args));
         windows = std::make_unique<TAppWindows>();
@@ -127,7 +135,6 @@ protected:
         main->show();
         main->DeferredStartup();
         QApplication::processEvents();
-        WaitForLoads();
     }
 
     // Discs are read on the controller's worker: until the reads under way have ended.
