@@ -1,8 +1,8 @@
 #include "app/DriveIni.h"
 
 #include <algorithm>
-#include <type_traits>
 
+#include "app/IniVisitors.h"
 #include "engine/KsCdPlayer.h"
 #include "support/KsFastIniReader.h"
 #include "support/KsFastIniWriter.h"
@@ -12,83 +12,87 @@ namespace vantrel {
 
 namespace {
 
-// The keys handed straight to a player setter: key, getter/setter name, default.
-#define VANTREL_DRIVE_INI_KEYS(X)                                                                                      \
-    X("PlayMode", PlayMode, PlayModes, 1)                                                                              \
-    X("UseSpti", UseSpti, bool, false)                                                                                 \
-    X("ReadTocMode", ReadTocMode, std::int32_t, 0)                                                                     \
-    X("BCD", Bcd, bool, false)                                                                                         \
-    X("PreGapMode", PreGapMode, std::int32_t, 0)                                                                       \
-    X("PreGapMethod", PreGapMethod, std::int32_t, 0)                                                                   \
-    X("UseTimeOffset", UseTimeOffset, bool, false)                                                                     \
-    X("TimeOffset", TimeOffset, std::int32_t, -135)                                                                    \
-    X("ForceModeCmd", ModeCmdType, std::int32_t, 0)                                                                    \
-    X("AWaitFirst", AWaitFirst, std::uint32_t, 100)                                                                    \
-    X("AInterval", AInterval, std::uint32_t, 20)                                                                       \
-    X("ASwapChannels", ASwapChannels, bool, false)                                                                     \
-    X("ACdgEnabled", ACdgEnabled, bool, true)                                                                          \
-    X("ACdgReadAtOnce", ACdgReadAtOnce, std::uint32_t, 2)                                                              \
-    X("ACdgDispAtOnce", ACdgDispAtOnce, std::uint32_t, 5)                                                              \
-    X("RipMethod", RipMethod, RipMethods, 0)                                                                           \
-    X("SectorSize", SubCodeMode, SubCodeModes, 0)                                                                      \
-    X("SyncHeadPos", SyncHeadPos, bool, false)                                                                         \
-    X("MuteGap", MuteGap, bool, false)                                                                                 \
-    X("CdgSync", CdgSyncEnabled, bool, true)                                                                           \
-    X("CdgSyncOffset", CdgSyncOffset, std::uint8_t, 4)                                                                 \
-    X("ReadAtOnce", ReadAtOnce, std::uint8_t, 25)                                                                      \
-    X("Overlaps", Overlaps, std::uint8_t, 5)                                                                           \
-    X("Compares", Compares, std::uint8_t, 2)                                                                           \
-    X("OffsetSamples", OffsetSamples, std::int32_t, 0)                                                                 \
-    X("MinSector", MinSector, std::uint32_t, 0)                                                                        \
-    X("MinSectorIsTrack1", MinSectorIsTrack1, bool, false)                                                             \
-    X("MinSectorIsTrack1Min", MinSectorIsTrack1Min, std::uint32_t, 0)                                                  \
-    X("MaxSectorMode", MaxSectorMode, std::int32_t, 0)                                                                 \
-    X("MaxSector", MaxSector, std::uint32_t, 0)                                                                        \
-    X("BufLength", BufLength, std::uint32_t, 500)                                                                      \
-    X("NumBuffers", NumBuffers, std::uint8_t, 2)                                                                       \
-    X("Gain", Gain, std::int32_t, 100)
-
-// The keys after the spin-up pair, in written order.
-#define VANTREL_DRIVE_INI_TAIL_KEYS(X)                                                                                 \
-    X("UseNormalizer", UseNormalizer, bool, true)                                                                      \
-    X("WaitTime", WaitTime, std::uint32_t, 0)                                                                          \
-    X("ForceAccess", ForceAccess, bool, false)                                                                         \
-    X("SetReadSpeed", ReadSpeedEnabled, bool, false)
-
-template <class T> T ReadValue(TKsFastIniReader& reader, const char* key, T def)
+// What a drive's section gives where it lacks a key: a first run's values, which are not
+// all the player's own defaults (the file keeps shorter buffers and quicker polling).
+TDriveSettings DriveFileDefaults()
 {
-    if constexpr (std::is_same_v<T, bool>)
-        return reader.ReadBool(key, def);
-    else
-        return static_cast<T>(reader.ReadInteger(key, static_cast<std::int64_t>(def)));
+    TDriveSettings d;
+    d.PlayMode = pmMci;
+    d.TimeOffset = -135;
+    d.AWaitFirst = 100;
+    d.AInterval = 20;
+    d.ACdgReadAtOnce = 2;
+    d.ACdgDispAtOnce = 5;
+    d.RipMethod = static_cast<RipMethods>(0);
+    d.CdgSyncEnabled = true;
+    d.BufLength = 500;
+    d.Gain = 100;
+    return d;
 }
 
-template <class T> void WriteValue(TKsFastIniWriter& writer, const char* key, T value)
+// Every key of a drive's section in written order. D is TDriveSettings, X TDriveExtras,
+// const or not; useSpti is the transport choice the player keeps beside them.
+template <class V, class D, class X, class B> void VisitDrive(V& v, D& d, B& useSpti, X& extras)
 {
-    if constexpr (std::is_same_v<T, bool>)
-        writer.WriteBool(key, value);
-    else
-        writer.WriteInteger(key, static_cast<std::int64_t>(value));
+    v.Int("PlayMode", d.PlayMode);
+    v.Bool("UseSpti", useSpti);
+    v.Int("ReadTocMode", d.ReadTocMode);
+    v.Bool("BCD", d.Bcd);
+    v.Int("PreGapMode", d.PreGapMode);
+    v.Int("PreGapMethod", d.PreGapMethod);
+    v.Bool("UseTimeOffset", d.UseTimeOffset);
+    v.Int("TimeOffset", d.TimeOffset);
+    v.Int("ForceModeCmd", d.ModeCmdType);
+    v.Int("AWaitFirst", d.AWaitFirst);
+    v.Int("AInterval", d.AInterval);
+    v.Bool("ASwapChannels", d.ASwapChannels);
+    v.Bool("ACdgEnabled", d.ACdgEnabled);
+    v.Int("ACdgReadAtOnce", d.ACdgReadAtOnce);
+    v.Int("ACdgDispAtOnce", d.ACdgDispAtOnce);
+    v.Int("RipMethod", d.RipMethod);
+    v.Int("SectorSize", d.SubCodeMode);
+    v.Bool("SyncHeadPos", d.SyncHeadPos);
+    v.Bool("MuteGap", d.MuteGap);
+    v.Bool("CdgSync", d.CdgSyncEnabled);
+    v.Int("CdgSyncOffset", d.CdgSyncOffset);
+    v.Int("ReadAtOnce", d.ReadAtOnce);
+    v.Int("Overlaps", d.Overlaps);
+    v.Int("Compares", d.Compares);
+    v.Int("OffsetSamples", d.OffsetSamples);
+    v.Int("MinSector", d.MinSector);
+    v.Bool("MinSectorIsTrack1", d.MinSectorIsTrack1);
+    v.Int("MinSectorIsTrack1Min", d.MinSectorIsTrack1Min);
+    v.Int("MaxSectorMode", d.MaxSectorMode);
+    v.Int("MaxSector", d.MaxSector);
+    v.Int("BufLength", d.BufLength);
+    v.Int("NumBuffers", d.NumBuffers);
+    v.Int("Gain", d.Gain);
+    v.Int("SpinUpTime", extras.SpinUpTime);
+    v.Int("SpinUpInterval", extras.SpinUpInterval);
+    v.Bool("UseNormalizer", d.UseNormalizer);
+    v.Int("WaitTime", d.WaitTime);
+    v.Bool("ForceAccess", d.ForceAccess);
+    v.Bool("SetReadSpeed", d.ReadSpeedEnabled);
+    v.Int("ReadSpeed", d.ReadSpeed);
 }
 
 constexpr std::int64_t kMaxReadSpeed = 65535;
 
 void ReadDrive(TKsFastIniReader& reader, TKsCdPlayer& player, int index, TDriveExtras& extras)
 {
-#define VANTREL_READ(key, name, type, def) player.Set##name(index, ReadValue<type>(reader, key, static_cast<type>(def)));
-    VANTREL_DRIVE_INI_KEYS(VANTREL_READ)
-    extras.SpinUpTime = reader.ReadInteger("SpinUpTime", 0);
-    extras.SpinUpInterval = reader.ReadInteger("SpinUpInterval", 10);
-    VANTREL_DRIVE_INI_TAIL_KEYS(VANTREL_READ)
-#undef VANTREL_READ
+    TDriveSettings d = DriveFileDefaults();
+    bool useSpti = false;
+    extras.SpinUpTime = 0;
+    extras.SpinUpInterval = 10;
+    TIniReading reading(reader);
+    VisitDrive(reading, d, useSpti, extras);
     // A speed outside 1..65535 turns read-speed setting off.
-    const std::int64_t speed = reader.ReadInteger("ReadSpeed", 0);
-    if (speed >= 1 && speed <= kMaxReadSpeed) {
-        player.SetReadSpeed(index, static_cast<std::uint32_t>(speed));
-    } else {
-        player.SetReadSpeedEnabled(index, false);
-        player.SetReadSpeed(index, 0);
+    if (d.ReadSpeed < 1 || d.ReadSpeed > kMaxReadSpeed) {
+        d.ReadSpeedEnabled = false;
+        d.ReadSpeed = 0;
     }
+    player.SetDriveSettings(index, d);
+    player.SetUseSpti(index, useSpti);
     const std::int64_t count = reader.ReadInteger("NumReadSpeeds", 0);
     extras.ReadSpeeds.clear();
     for (std::int64_t n = 0; n < count && n < 256; ++n) {
@@ -100,13 +104,10 @@ void ReadDrive(TKsFastIniReader& reader, TKsCdPlayer& player, int index, TDriveE
 
 void WriteDrive(TKsFastIniWriter& writer, const TKsCdPlayer& player, int index, const TDriveExtras& extras)
 {
-#define VANTREL_WRITE(key, name, type, def) WriteValue<type>(writer, key, player.Get##name(index));
-    VANTREL_DRIVE_INI_KEYS(VANTREL_WRITE)
-    writer.WriteInteger("SpinUpTime", extras.SpinUpTime);
-    writer.WriteInteger("SpinUpInterval", extras.SpinUpInterval);
-    VANTREL_DRIVE_INI_TAIL_KEYS(VANTREL_WRITE)
-#undef VANTREL_WRITE
-    writer.WriteInteger("ReadSpeed", player.GetReadSpeed(index));
+    const TDriveSettings d = player.GetDriveSettings(index);
+    const bool useSpti = player.GetUseSpti(index);
+    TIniWriting writing(writer);
+    VisitDrive(writing, d, useSpti, extras);
     writer.WriteInteger("NumReadSpeeds", static_cast<std::int64_t>(extras.ReadSpeeds.size()));
     for (std::size_t n = 0; n < extras.ReadSpeeds.size(); ++n)
         writer.WriteInteger("ReadSpeed" + std::to_string(n), extras.ReadSpeeds[n]);

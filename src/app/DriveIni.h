@@ -23,8 +23,8 @@ struct TDriveExtras {
 };
 using TDriveExtrasTable = std::array<TDriveExtras, 26>;
 
-// Reads the section of every drive the player lists (by index from 0) into the player's
-// per-drive setters and extras. A missing file or section leaves the defaults.
+// Reads the section of every drive the player lists (by index from 0) into the player as
+// that drive's settings, and into extras. A missing key reads as a first run's value.
 void ReadDriveIni(const std::string& file, TKsCdPlayer& player, TDriveExtrasTable& extras);
 // Writes every listed drive's section, then the sections of other drives the old file
 // held; replaces the file atomically. False when the save failed.

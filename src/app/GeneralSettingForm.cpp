@@ -124,8 +124,8 @@ void TGeneralSettingForm::showEvent(QShowEvent* event)
     AsoCdaCk->setChecked(association.IsCdaAssociated());
     DiskWriteCk->setChecked(player.DiskWriterEnable);
     FolderEdit->setText(QString::fromStdString(player.DiskWriterRootDir));
-    pendingFormat_ = player.GetDiskOutputFormat();
-    pendingExtensible_ = player.GetDiskOutputExtensible();
+    pendingFormat_ = player.GetOutputSettings().DiskOutputFormat;
+    pendingExtensible_ = player.GetOutputSettings().DiskOutputExtensible;
     // The window's height is fixed; only its width changes.
     adjustSize();
     setFixedHeight(sizeHint().height());
@@ -175,8 +175,10 @@ void TGeneralSettingForm::Apply()
     std::error_code error;
     player.DiskWriterRootDir =
         !folder.empty() && std::filesystem::is_directory(folder, error) ? folder : main_->Paths().exeDir;
-    player.SetDiskOutputFormat(pendingFormat_);
-    player.SetDiskOutputExtensible(pendingExtensible_);
+    TOutputSettings output = player.GetOutputSettings();
+    output.DiskOutputFormat = pendingFormat_;
+    output.DiskOutputExtensible = pendingExtensible_;
+    player.SetOutputSettings(output);
     main_->AdjustTray();
 }
 

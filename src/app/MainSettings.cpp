@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/IniVisitors.h"
 #include "app/LanguageTexts.h"
 #include "engine/KsCdPlayer.h"
 #include "support/KsFastIniReader.h"
@@ -21,101 +22,8 @@ std::string Join(const std::string& folder, std::string_view name)
     return (std::filesystem::path(folder) / name).string();
 }
 
-// Reads each key over the value it is given: a missing key keeps it.
-class Reading {
-public:
-    explicit Reading(TKsFastIniReader& reader) : r_(reader) {}
-
-    void Section(std::string_view name) { r_.OpenSection(name); }
-    template <class T> void Int(std::string_view key, T& value)
-    {
-        value = static_cast<T>(r_.ReadInteger(key, static_cast<std::int64_t>(value)));
-    }
-    void ReadOnlyInt(std::string_view key, std::int64_t& value) { Int(key, value); }
-    void Bool(std::string_view key, bool& value) { value = r_.ReadBool(key, value); }
-    void String(std::string_view key, std::string& value) { value = r_.ReadString(key, value); }
-    void Color(std::string_view key, std::int32_t& value) { value = r_.ReadColor(key, value); }
-    void Charset(std::string_view key, int& value) { value = r_.ReadCharset(key, value); }
-    void HexByte(std::string_view key, std::uint8_t& value)
-    {
-        value = static_cast<std::uint8_t>(HexToIntDef(r_.ReadString(key, ""), value) & 0xFF);
-    }
-    void Real(std::string_view key, double& value)
-    {
-        const std::string text(TrimControl(r_.ReadString(key, "")));
-        if (const auto parsed = ParseFloat(text))
-            value = *parsed;
-    }
-    void OptionalString(std::string_view key, std::string& value, bool& present)
-    {
-        static constexpr std::string_view kAbsent{"\x01" "absent"};
-        const std::string text = r_.ReadString(key, kAbsent);
-        present = text != kAbsent;
-        if (present)
-            value = text;
-    }
-    // "Dialog0", "Dialog1", ...: entries 0 and 1 always exist (a missing one keeps its
-    // default); from 2 on, the first missing key ends the list.
-    void CustomColors(std::vector<std::string>& colors)
-    {
-        std::vector<std::string> read;
-        for (int n = 0; n < 16; ++n) {
-            static constexpr std::string_view kAbsent{"\x01" "absent"};
-            const std::string key = "Dialog" + std::to_string(n);
-            std::string value = r_.ReadString(key, kAbsent);
-            if (value == kAbsent) {
-                if (n >= 2)
-                    break;
-                value = n < static_cast<int>(colors.size()) ? colors[n].substr(7) : std::string();
-            }
-            read.push_back(std::string("Color") + static_cast<char>('A' + n) + "=" + value);
-        }
-        colors = std::move(read);
-    }
-
-private:
-    TKsFastIniReader& r_;
-};
-
-class Writing {
-public:
-    explicit Writing(TKsFastIniWriter& writer) : w_(writer) {}
-
-    void Section(std::string_view name) { w_.WriteSection(name); }
-    template <class T> void Int(std::string_view key, const T& value)
-    {
-        w_.WriteInteger(key, static_cast<std::int64_t>(value));
-    }
-    void ReadOnlyInt(std::string_view, const std::int64_t&) {}
-    void Bool(std::string_view key, const bool& value) { w_.WriteBool(key, value); }
-    void String(std::string_view key, const std::string& value) { w_.WriteString(key, value); }
-    void Color(std::string_view key, const std::int32_t& value) { w_.WriteColor(key, value); }
-    void Charset(std::string_view key, const int& value) { w_.WriteCharset(key, value); }
-    void HexByte(std::string_view key, const std::uint8_t& value)
-    {
-        char text[4];
-        std::snprintf(text, sizeof text, "%02X", value);
-        w_.WriteString(key, text);
-    }
-    void Real(std::string_view key, const double& value)
-    {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f", value);
-        w_.WriteString(key, text);
-    }
-    void OptionalString(std::string_view key, const std::string& value, const bool&) { w_.WriteString(key, value); }
-    void CustomColors(const std::vector<std::string>& colors)
-    {
-        for (std::size_t n = 0; n < colors.size(); ++n) {
-            const std::string& entry = colors[n];
-            const std::size_t eq = entry.find('=');
-            w_.WriteString("Dialog" + std::to_string(n), eq == std::string::npos ? entry : entry.substr(eq + 1));
-        }
-    }
-
-private:
-    TKsFastIniWriter& w_;
-};
+using Reading = TIniReading;
+using Writing = TIniWriting;
 
 template <class V, class S> void VisitPos(V& v, std::string_view section, S& pos)
 {
@@ -434,6 +342,48 @@ std::uint32_t DeviceIndexOf(const std::string& name, int (*count)(), std::string
     return 0;
 }
 
+TOutputSettings OutputSettingsOf(const TMainSettings& s)
+{
+    TOutputSettings o;
+    o.OutputMode = static_cast<std::uint8_t>(s.OutputMode);
+    o.InternalFormat = static_cast<std::int32_t>(s.InternalFormat);
+    o.WaveDevIndex = DeviceIndexOf(s.WaveDevice, &TKsCdPlayer::GetWaveOutNumDevs, &TKsCdPlayer::GetWaveOutDevName);
+    o.WaveOutputFormat = static_cast<std::int32_t>(s.WaveOutputFormat);
+    o.WaveOutputExtensible = s.WaveOutputExtensible;
+    o.WaveAc3Enabled = s.Ac3PathThrough;
+    o.WaveAc3Force48k = s.Ac3Force48k;
+    o.DxDevIndex = DeviceIndexOf(s.DxDevice, &TKsCdPlayer::GetDxOutNumDevs, &TKsCdPlayer::GetDxOutDevName);
+    o.DxOutputFormat = static_cast<std::int32_t>(s.DxOutputFormat);
+    o.DxOutputExtensible = s.DxOutputExtensible;
+    o.AsioDevIndex = DeviceIndexOf(s.AsioDevice, &TKsCdPlayer::GetAsioOutNumDevs, &TKsCdPlayer::GetAsioOutDevName);
+    o.AsioOutputFormat = static_cast<std::int32_t>(s.AsioOutputFormat);
+    o.AsioBufSize = static_cast<std::int32_t>(s.AsioBufSize);
+    o.AsioChShift = static_cast<std::int32_t>(s.AsioChShift);
+    o.AsioDirectMonitor = s.AsioDirectMonitor;
+    o.DiskOutputFormat = static_cast<std::int32_t>(s.DiskWriterOutputFormat);
+    o.DiskOutputExtensible = s.DiskWriterOutputExtensible;
+    return o;
+}
+
+void TakeOutputSettings(const TOutputSettings& o, TMainSettings& s)
+{
+    // The devices stay as the settings name them: an index is only this run's place in a list.
+    s.OutputMode = o.OutputMode;
+    s.InternalFormat = o.InternalFormat;
+    s.WaveOutputFormat = o.WaveOutputFormat;
+    s.WaveOutputExtensible = o.WaveOutputExtensible;
+    s.Ac3PathThrough = o.WaveAc3Enabled;
+    s.Ac3Force48k = o.WaveAc3Force48k;
+    s.DxOutputFormat = o.DxOutputFormat;
+    s.DxOutputExtensible = o.DxOutputExtensible;
+    s.AsioOutputFormat = o.AsioOutputFormat;
+    s.AsioBufSize = o.AsioBufSize;
+    s.AsioChShift = o.AsioChShift;
+    s.AsioDirectMonitor = o.AsioDirectMonitor;
+    s.DiskWriterOutputFormat = o.DiskOutputFormat;
+    s.DiskWriterOutputExtensible = o.DiskOutputExtensible;
+}
+
 void ApplyAccessSettings(const TMainSettings& s, TKsCdPlayer& player)
 {
     player.NoMci = s.NoMci;
@@ -464,22 +414,7 @@ void ApplyPlayerSettings(const TMainSettings& s, TKsCdPlayer& player)
     player.SetSpeedEx(static_cast<double>(s.SpeedEx) * 0.00001);
     player.SetPlayPriority(static_cast<PlayPriorities>(s.Priority));
     player.DeEmphasize = s.DeEmphasize;
-    player.SetInternalFormat(static_cast<std::int32_t>(s.InternalFormat));
-    player.SetOutputMode(static_cast<std::uint8_t>(s.OutputMode));
-    player.SetWaveDevIndex(DeviceIndexOf(s.WaveDevice, &TKsCdPlayer::GetWaveOutNumDevs, &TKsCdPlayer::GetWaveOutDevName));
-    player.SetWaveOutputFormat(static_cast<std::int32_t>(s.WaveOutputFormat));
-    player.SetWaveOutputExtensible(s.WaveOutputExtensible);
-    player.SetWaveAc3Enabled(s.Ac3PathThrough);
-    player.SetWaveAc3Force48k(s.Ac3Force48k);
-    player.SetDxDevIndex(DeviceIndexOf(s.DxDevice, &TKsCdPlayer::GetDxOutNumDevs, &TKsCdPlayer::GetDxOutDevName));
-    player.SetDxOutputFormat(static_cast<std::int32_t>(s.DxOutputFormat));
-    player.SetDxOutputExtensible(s.DxOutputExtensible);
-    player.SetAsioDevIndex(
-        DeviceIndexOf(s.AsioDevice, &TKsCdPlayer::GetAsioOutNumDevs, &TKsCdPlayer::GetAsioOutDevName));
-    player.SetAsioOutputFormat(static_cast<std::int32_t>(s.AsioOutputFormat));
-    player.SetAsioBufSize(static_cast<std::int32_t>(s.AsioBufSize));
-    player.SetAsioChShift(static_cast<std::int32_t>(s.AsioChShift));
-    player.SetAsioDirectMonitor(s.AsioDirectMonitor);
+    player.SetOutputSettings(OutputSettingsOf(s));
     player.SetAsioPriority(static_cast<PlayPriorities>(s.AsioPriority));
     player.SetNormParams(s.NormEnabled, static_cast<std::uint32_t>(s.NormBlockSizeMilli),
                          static_cast<std::uint32_t>(s.NormAvgVolume), static_cast<std::uint32_t>(s.NormCompRatio1),
@@ -488,8 +423,6 @@ void ApplyPlayerSettings(const TMainSettings& s, TKsCdPlayer& player)
                          static_cast<std::uint32_t>(s.NormAvgVolFromVal));
     player.DiskWriterEnable = s.DiskWriterEnable;
     player.DiskWriterRootDir = s.DiskWriterRootDir;
-    player.SetDiskOutputFormat(static_cast<std::int32_t>(s.DiskWriterOutputFormat));
-    player.SetDiskOutputExtensible(s.DiskWriterOutputExtensible);
 }
 
 void TakePlayerSettings(const TKsCdPlayer& player, TMainSettings& s)
@@ -508,18 +441,7 @@ void TakePlayerSettings(const TKsCdPlayer& player, TMainSettings& s)
     s.SpeedChangeInterval = player.GetSpeedChangeInterval();
     s.Priority = static_cast<std::int8_t>(player.GetPlayPriority());
     s.DeEmphasize = player.DeEmphasize;
-    s.InternalFormat = player.GetInternalFormat();
-    s.OutputMode = player.GetOutputMode();
-    s.WaveOutputFormat = player.GetWaveOutputFormat();
-    s.WaveOutputExtensible = player.GetWaveOutputExtensible();
-    s.Ac3PathThrough = player.GetWaveAc3Enabled();
-    s.Ac3Force48k = player.GetWaveAc3Force48k();
-    s.DxOutputFormat = player.GetDxOutputFormat();
-    s.DxOutputExtensible = player.GetDxOutputExtensible();
-    s.AsioOutputFormat = player.GetAsioOutputFormat();
-    s.AsioBufSize = player.GetAsioBufSize();
-    s.AsioChShift = player.GetAsioChShift();
-    s.AsioDirectMonitor = player.GetAsioDirectMonitor();
+    TakeOutputSettings(player.GetOutputSettings(), s);
     s.AsioPriority = static_cast<std::int8_t>(player.GetAsioPriority());
     const TNormParams& norm = player.GetNormParams();
     s.NormEnabled = norm.enabled;
@@ -533,8 +455,6 @@ void TakePlayerSettings(const TKsCdPlayer& player, TMainSettings& s)
     s.NormAvgVolFromVal = norm.avgVolFromVal;
     s.DiskWriterEnable = player.DiskWriterEnable;
     s.DiskWriterRootDir = player.DiskWriterRootDir;
-    s.DiskWriterOutputFormat = player.GetDiskOutputFormat();
-    s.DiskWriterOutputExtensible = player.GetDiskOutputExtensible();
 }
 
 } // namespace vantrel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/PlayerSettings.h"
+
 namespace vantrel {
 
 class TKsFastIniReader;
@@ -193,6 +195,10 @@ bool MultiInstanceAllowed(const std::string& text);
 
 // The values that belong to the player component: handed to it at start-up, taken back
 // from it at exit. The device names stay in the settings; they pick the device index.
+// The output settings the main settings name (devices found by name among this run's).
+TOutputSettings OutputSettingsOf(const TMainSettings& settings);
+// Back into the main settings, all but the devices.
+void TakeOutputSettings(const TOutputSettings& output, TMainSettings& settings);
 void ApplyAccessSettings(const TMainSettings& settings, TKsCdPlayer& player);
 void ApplyPlayerSettings(const TMainSettings& settings, TKsCdPlayer& player);
 void TakePlayerSettings(const TKsCdPlayer& player, TMainSettings& settings);

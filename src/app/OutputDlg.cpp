@@ -139,21 +139,21 @@ void TOutputDlg::FormShow()
     if (!output_ || !disk_)
         return;
     const TOutputPending& o = *output_;
-    const int format[] = {o.WaveOutputFormat, o.DxOutputFormat, o.AsioOutputFormat, disk_->Format};
-    const bool extensible[] = {o.WaveOutputExtensible, o.DxOutputExtensible, false, disk_->Extensible};
+    const int format[] = {o.Output.WaveOutputFormat, o.Output.DxOutputFormat, o.Output.AsioOutputFormat, disk_->Format};
+    const bool extensible[] = {o.Output.WaveOutputExtensible, o.Output.DxOutputExtensible, false, disk_->Extensible};
     outFmtCmb_->setCurrentIndex(std::clamp(format[target_], 0, 5));
     outFmtCmb_->setEnabled(target_ != 2);
     outFormatLbl_->setEnabled(target_ != 2);
     extensibleCk_->setChecked(extensible[target_]);
     extensibleCk_->setEnabled(target_ != 2);
     ac3Ck_->setEnabled(target_ == 0);
-    ac3Ck_->setChecked(target_ == 0 && o.WaveAc3Enabled);
-    ac3_48kCk_->setChecked(target_ == 0 && o.WaveAc3Force48k);
+    ac3Ck_->setChecked(target_ == 0 && o.Output.WaveAc3Enabled);
+    ac3_48kCk_->setChecked(target_ == 0 && o.Output.WaveAc3Force48k);
     if (target_ == 2) {
         EnableAsioControls(true);
-        bufSizeEdit_->setText(QString::number(o.AsioBufSize));
-        chShiftEdit_->setText(QString::number(o.AsioChShift));
-        directMonitorCk_->setChecked(o.AsioDirectMonitor);
+        bufSizeEdit_->setText(QString::number(o.Output.AsioBufSize));
+        chShiftEdit_->setText(QString::number(o.Output.AsioChShift));
+        directMonitorCk_->setChecked(o.Output.AsioDirectMonitor);
         asioPriorityCmb_->setCurrentIndex(std::clamp(o.AsioPriority + 2, 0, 5));
     } else {
         EnableAsioControls(false);
@@ -183,24 +183,24 @@ bool TOutputDlg::OkBtnClick()
     TOutputPending& o = *output_;
     switch (target_) {
     case 0:
-        o.WaveOutputFormat = outFmtCmb_->currentIndex();
-        o.WaveOutputExtensible = extensibleCk_->isChecked();
-        o.WaveAc3Enabled = ac3Ck_->isChecked();
-        o.WaveAc3Force48k = ac3_48kCk_->isChecked();
+        o.Output.WaveOutputFormat = outFmtCmb_->currentIndex();
+        o.Output.WaveOutputExtensible = extensibleCk_->isChecked();
+        o.Output.WaveAc3Enabled = ac3Ck_->isChecked();
+        o.Output.WaveAc3Force48k = ac3_48kCk_->isChecked();
         break;
     case 1:
-        o.DxOutputFormat = outFmtCmb_->currentIndex();
-        o.DxOutputExtensible = extensibleCk_->isChecked();
+        o.Output.DxOutputFormat = outFmtCmb_->currentIndex();
+        o.Output.DxOutputExtensible = extensibleCk_->isChecked();
         break;
     case 2: {
         const auto size = CheckedValue(*bufSizeEdit_, *errorLbl_, outOfRange_);
         const auto shift = size ? CheckedValue(*chShiftEdit_, *errorLbl_, outOfRange_) : std::nullopt;
         if (!size || !shift)
             return false;
-        o.AsioOutputFormat = outFmtCmb_->currentIndex();
-        o.AsioBufSize = static_cast<std::int32_t>(*size);
-        o.AsioChShift = static_cast<std::int32_t>(*shift);
-        o.AsioDirectMonitor = directMonitorCk_->isChecked();
+        o.Output.AsioOutputFormat = outFmtCmb_->currentIndex();
+        o.Output.AsioBufSize = static_cast<std::int32_t>(*size);
+        o.Output.AsioChShift = static_cast<std::int32_t>(*shift);
+        o.Output.AsioDirectMonitor = directMonitorCk_->isChecked();
         o.AsioPriority = asioPriorityCmb_->currentIndex() - 2;
         break;
     }

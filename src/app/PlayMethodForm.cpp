@@ -243,7 +243,7 @@ void TPlayMethodForm::BuildEasyPanel()
         if (t >= 0 && extras_ && speedCmb_->currentIndex() >= 0) {
             const auto& speeds = (*extras_)[static_cast<std::size_t>(t)].ReadSpeeds;
             const auto at = static_cast<std::size_t>(speedCmb_->currentIndex());
-            drives_[static_cast<std::size_t>(t)].ReadSpeed = at < speeds.size() ? speeds[at] : 0;
+            drives_[static_cast<std::size_t>(t)].Drive.ReadSpeed = at < speeds.size() ? speeds[at] : 0;
         }
     });
 
@@ -394,9 +394,9 @@ void TPlayMethodForm::FormShow()
     SetAdvancedLayout(advMode_);
     priorityCmb_->setCurrentIndex(std::clamp(player_.GetPlayPriority() + 2, 0, 5));
     output_ = TakeOutputPending(player_);
-    outputModeCmb_->setCurrentIndex(player_.GetOutputMode());
+    outputModeCmb_->setCurrentIndex(output_.Output.OutputMode);
     OutputModeCmbChange();
-    intFmtCmb_->setCurrentIndex(std::clamp(player_.GetInternalFormat(), 0, 5));
+    intFmtCmb_->setCurrentIndex(std::clamp(output_.Output.InternalFormat, 0, 5));
     useFilterCk_->setChecked(player_.DeEmphasize);
     static const TDriveExtras kNoExtras;
     for (int i = 0; i < player_.GetDriveCount() && i < 26; ++i)
@@ -420,14 +420,14 @@ void TPlayMethodForm::ShowDrivePage()
     pmAnalog_->setEnabled(scsi);
     for (QRadioButton* b : {pmMci_, pmAnalog_, pmDigital_})
         b->setAutoExclusive(false);
-    pmMci_->setChecked(d.PlayMode == 1);
-    pmAnalog_->setChecked(d.PlayMode == 2);
-    pmDigital_->setChecked(d.PlayMode == 3);
+    pmMci_->setChecked(d.Drive.PlayMode == pmMci);
+    pmAnalog_->setChecked(d.Drive.PlayMode == pmAnalog);
+    pmDigital_->setChecked(d.Drive.PlayMode == pmDigital);
     for (QRadioButton* b : {pmMci_, pmAnalog_, pmDigital_})
         b->setAutoExclusive(true);
-    EnableTimeOffset(d.PlayMode == 1);
-    EnableDigitalControls(d.PlayMode == 3);
-    if (d.PlayMode == 2 || d.PlayMode == 3)
+    EnableTimeOffset(d.Drive.PlayMode == pmMci);
+    EnableDigitalControls(d.Drive.PlayMode == pmDigital);
+    if (d.Drive.PlayMode == pmAnalog || d.Drive.PlayMode == pmDigital)
         UpdateSptiCheck();
     else
         sptiCk_->setEnabled(false);
@@ -437,32 +437,32 @@ void TPlayMethodForm::ShowDrivePage()
         const TValueRange* r = FindValueRange(edit->objectName().toStdString());
         edit->setText(QString::number(r ? std::clamp(value, r->min, r->max) : value));
     };
-    timeOffsetCk_->setChecked(d.UseTimeOffset);
-    show(timeOffsetEdit_, d.TimeOffset);
-    show(bufLengthEdit_, d.BufLength);
-    show(numBufEdit_, d.NumBuffers);
-    show(readAtOnceEdit_, d.ReadAtOnce);
-    show(overReadsEdit_, d.Overlaps);
-    show(comparesEdit_, d.Compares);
-    show(offsetEdit_, d.OffsetSamples);
-    show(gainEdit_, d.Gain);
+    timeOffsetCk_->setChecked(d.Drive.UseTimeOffset);
+    show(timeOffsetEdit_, d.Drive.TimeOffset);
+    show(bufLengthEdit_, d.Drive.BufLength);
+    show(numBufEdit_, d.Drive.NumBuffers);
+    show(readAtOnceEdit_, d.Drive.ReadAtOnce);
+    show(overReadsEdit_, d.Drive.Overlaps);
+    show(comparesEdit_, d.Drive.Compares);
+    show(offsetEdit_, d.Drive.OffsetSamples);
+    show(gainEdit_, d.Drive.Gain);
     show(spinUpEdit_, d.SpinUpTime);
     show(spinIntervalEdit_, d.SpinUpInterval);
-    useNormCk_->setChecked(d.UseNormalizer);
+    useNormCk_->setChecked(d.Drive.UseNormalizer);
     sptiCk_->setChecked(d.UseSpti);
-    tocCmb_->setCurrentIndex(std::clamp(d.ReadTocMode, 0, 1));
-    bcdCk_->setChecked(d.Bcd);
-    gapCmb_->setCurrentIndex(std::clamp(d.PreGapMode, 0, 2));
-    gapCmb2_->setCurrentIndex(std::clamp(d.PreGapMethod, 0, 3));
+    tocCmb_->setCurrentIndex(std::clamp(d.Drive.ReadTocMode, 0, 1));
+    bcdCk_->setChecked(d.Drive.Bcd);
+    gapCmb_->setCurrentIndex(std::clamp(d.Drive.PreGapMode, 0, 2));
+    gapCmb2_->setCurrentIndex(std::clamp(d.Drive.PreGapMethod, 0, 3));
     GapCmbChange();
-    drvTypeCmb_->setCurrentIndex(std::clamp(d.RipMethod, 0, 4));
+    drvTypeCmb_->setCurrentIndex(std::clamp(static_cast<int>(d.Drive.RipMethod), 0, 4));
     DrvTypeCmbChange();
-    subCodeCmb_->setCurrentIndex(std::clamp(d.SubCodeMode, 0, subCodeCmb_->count() - 1));
-    syncHeadCk_->setChecked(d.SyncHeadPos);
-    muteGapCk_->setChecked(d.MuteGap);
-    cdgSyncCk_->setChecked(d.CdgSync);
+    subCodeCmb_->setCurrentIndex(std::clamp(static_cast<int>(d.Drive.SubCodeMode), 0, subCodeCmb_->count() - 1));
+    syncHeadCk_->setChecked(d.Drive.SyncHeadPos);
+    muteGapCk_->setChecked(d.Drive.MuteGap);
+    cdgSyncCk_->setChecked(d.Drive.CdgSyncEnabled);
     SubCodeCmbChange();
-    speedCk_->setChecked(d.ReadSpeedEnabled);
+    speedCk_->setChecked(d.Drive.ReadSpeedEnabled);
     FillSpeedList(t);
 }
 
@@ -484,31 +484,34 @@ bool TPlayMethodForm::StoreDrivePage()
         }
         values[i] = *value;
     }
-    d.PlayMode = pmMci_->isChecked() ? 1 : pmDigital_->isChecked() ? 3 : pmAnalog_->isChecked() ? 2 : 0;
-    d.UseTimeOffset = timeOffsetCk_->isChecked();
-    d.TimeOffset = static_cast<std::int32_t>(values[0]);
-    d.BufLength = static_cast<std::int32_t>(values[1]);
-    d.NumBuffers = static_cast<int>(values[2]);
-    d.ReadAtOnce = static_cast<int>(values[3]);
-    d.Overlaps = static_cast<int>(values[4]);
-    d.Compares = static_cast<int>(values[5]);
-    HoldFrameCounts(d);
-    d.OffsetSamples = static_cast<std::int32_t>(values[6]);
-    d.Gain = static_cast<int>(values[7]);
+    d.Drive.PlayMode = pmMci_->isChecked()       ? pmMci
+                       : pmDigital_->isChecked() ? pmDigital
+                       : pmAnalog_->isChecked()  ? pmAnalog
+                                                 : pmNone;
+    d.Drive.UseTimeOffset = timeOffsetCk_->isChecked();
+    d.Drive.TimeOffset = static_cast<std::int32_t>(values[0]);
+    d.Drive.BufLength = static_cast<std::uint32_t>(values[1]);
+    d.Drive.NumBuffers = static_cast<std::uint8_t>(values[2]);
+    d.Drive.ReadAtOnce = static_cast<std::uint8_t>(values[3]);
+    d.Drive.Overlaps = static_cast<std::uint8_t>(values[4]);
+    d.Drive.Compares = static_cast<std::uint8_t>(values[5]);
+    HoldFrameCounts(d.Drive);
+    d.Drive.OffsetSamples = static_cast<std::int32_t>(values[6]);
+    d.Drive.Gain = static_cast<std::int32_t>(values[7]);
     d.SpinUpTime = values[8];
     d.SpinUpInterval = values[9];
-    d.UseNormalizer = useNormCk_->isChecked();
+    d.Drive.UseNormalizer = useNormCk_->isChecked();
     d.UseSpti = sptiCk_->isChecked();
-    d.ReadTocMode = tocCmb_->currentIndex();
-    d.Bcd = bcdCk_->isChecked();
-    d.PreGapMode = gapCmb_->currentIndex();
-    d.PreGapMethod = gapCmb2_->currentIndex();
-    d.RipMethod = drvTypeCmb_->currentIndex();
-    d.SubCodeMode = std::max(subCodeCmb_->currentIndex(), 0);
-    d.SyncHeadPos = syncHeadCk_->isChecked();
-    d.MuteGap = muteGapCk_->isChecked();
-    d.CdgSync = cdgSyncCk_->isChecked();
-    d.ReadSpeedEnabled = speedCk_->isChecked();
+    d.Drive.ReadTocMode = tocCmb_->currentIndex();
+    d.Drive.Bcd = bcdCk_->isChecked();
+    d.Drive.PreGapMode = gapCmb_->currentIndex();
+    d.Drive.PreGapMethod = gapCmb2_->currentIndex();
+    d.Drive.RipMethod = static_cast<RipMethods>(std::max(drvTypeCmb_->currentIndex(), 0));
+    d.Drive.SubCodeMode = static_cast<SubCodeModes>(std::max(subCodeCmb_->currentIndex(), 0));
+    d.Drive.SyncHeadPos = syncHeadCk_->isChecked();
+    d.Drive.MuteGap = muteGapCk_->isChecked();
+    d.Drive.CdgSyncEnabled = cdgSyncCk_->isChecked();
+    d.Drive.ReadSpeedEnabled = speedCk_->isChecked();
     drives_[static_cast<std::size_t>(t)] = d;
     return true;
 }
@@ -611,7 +614,7 @@ void TPlayMethodForm::FillSpeedList(int t)
         speedCk_->setChecked(false);
         return;
     }
-    const int at = FindNearestSpeed(speeds, drives_[static_cast<std::size_t>(t)].ReadSpeed);
+    const int at = FindNearestSpeed(speeds, drives_[static_cast<std::size_t>(t)].Drive.ReadSpeed);
     speedCmb_->setCurrentIndex(at >= 0 && at < speedCmb_->count() ? at : 0);
     speedCmb_->setEnabled(pmDigital_->isChecked());
     speedCk_->setEnabled(pmDigital_->isChecked());
@@ -644,7 +647,9 @@ void TPlayMethodForm::OutputModeCmbChange()
         deviceCmb_->addItem(Text(kind == 0 ? TKsCdPlayer::GetWaveOutDevName(i)
                                  : kind == 1 ? TKsCdPlayer::GetDxOutDevName(i)
                                              : TKsCdPlayer::GetAsioOutDevName(i)));
-    const std::uint32_t pending = kind == 0 ? output_.WaveDevIndex : kind == 1 ? output_.DxDevIndex : output_.AsioDevIndex;
+    const std::uint32_t pending = kind == 0   ? output_.Output.WaveDevIndex
+                                  : kind == 1 ? output_.Output.DxDevIndex
+                                              : output_.Output.AsioDevIndex;
     if (pending < static_cast<std::uint32_t>(count))
         deviceCmb_->setCurrentIndex(static_cast<int>(pending));
     else
@@ -656,9 +661,15 @@ void TPlayMethodForm::DeviceCmbChange()
 {
     const auto at = static_cast<std::uint32_t>(std::max(deviceCmb_->currentIndex(), 0));
     switch (outputModeCmb_->currentIndex()) {
-    case 0: output_.WaveDevIndex = at; break;
-    case 1: output_.DxDevIndex = at; break;
-    case 2: output_.AsioDevIndex = at; break;
+    case 0:
+        output_.Output.WaveDevIndex = at;
+        break;
+    case 1:
+        output_.Output.DxDevIndex = at;
+        break;
+    case 2:
+        output_.Output.AsioDevIndex = at;
+        break;
     default: break;
     }
 }
@@ -703,9 +714,9 @@ bool TPlayMethodForm::OkBtnClick()
         GiveDrivePending(player_, i, drives_[static_cast<std::size_t>(i)],
                          extras_ ? (*extras_)[static_cast<std::size_t>(i)] : unused);
     }
-    player_.SetOutputMode(static_cast<std::uint8_t>(std::max(outputModeCmb_->currentIndex(), 0)));
+    output_.Output.OutputMode = static_cast<std::uint8_t>(std::max(outputModeCmb_->currentIndex(), 0));
+    output_.Output.InternalFormat = std::max(intFmtCmb_->currentIndex(), 0);
     GiveOutputPending(player_, output_);
-    player_.SetInternalFormat(std::max(intFmtCmb_->currentIndex(), 0));
     player_.DeEmphasize = useFilterCk_->isChecked();
     player_.SetPlayPriority(static_cast<PlayPriorities>(std::max(priorityCmb_->currentIndex(), 0) - 2));
     return true;

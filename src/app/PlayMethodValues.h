@@ -11,39 +11,24 @@
 #include <vector>
 
 #include "app/DriveIni.h"
+#include "engine/PlayerSettings.h"
 
 namespace vantrel {
 
 class TKsCdPlayer;
 
-// One drive's values as the dialog holds them until OK.
+// One drive's values as the dialog holds them until OK: the player's settings of the
+// drive, its transport choice and the main window's spin-up values.
 struct TDrivePending {
-    int PlayMode = 0; // 0 none, 1 MCI, 2 analog, 3 digital
-    bool UseSpti = false, UseTimeOffset = false, ForceAccess = false;
-    std::int32_t TimeOffset = 0, ReadTocMode = 0, PreGapMode = 0, PreGapMethod = 0;
-    bool Bcd = false;
-    int RipMethod = 0, SubCodeMode = 0;
-    bool SyncHeadPos = false, MuteGap = false, CdgSync = false;
-    int ReadAtOnce = 25, Overlaps = 5, Compares = 2;
-    std::int32_t OffsetSamples = 0;
-    int Gain = 100;
+    TDriveSettings Drive;
+    bool UseSpti = false;
     std::int64_t SpinUpTime = 0, SpinUpInterval = 10;
-    bool UseNormalizer = true, ReadSpeedEnabled = false;
-    std::uint32_t ReadSpeed = 0;
-    std::int32_t BufLength = 1000;
-    int NumBuffers = 2;
     bool operator==(const TDrivePending&) const = default;
 };
 
-// The process-wide output values the output dialog edits.
+// The output values the output dialog edits, and the priority of the ASIO kind's thread.
 struct TOutputPending {
-    std::uint32_t WaveDevIndex = 0, DxDevIndex = 0, AsioDevIndex = 0;
-    std::int32_t WaveOutputFormat = 1;
-    bool WaveOutputExtensible = false, WaveAc3Enabled = false, WaveAc3Force48k = false;
-    std::int32_t DxOutputFormat = 1;
-    bool DxOutputExtensible = false;
-    std::int32_t AsioOutputFormat = 1, AsioBufSize = 0, AsioChShift = 0;
-    bool AsioDirectMonitor = false;
+    TOutputSettings Output;
     int AsioPriority = 0; // a PlayPriorities value
     bool operator==(const TOutputPending&) const = default;
 };
@@ -56,13 +41,14 @@ struct TDiskPending {
 
 TDrivePending TakeDrivePending(const TKsCdPlayer& player, int index, const TDriveExtras& extras);
 TOutputPending TakeOutputPending(const TKsCdPlayer& player);
-// Hands a drive's values to the player's setters in the order the player needs them
-// (the play mode before the SPTI choice it resets); the spin-up values go to extras.
+// Hands a drive's values to the player as a whole, then the SPTI choice that a change of
+// play mode resets; the spin-up values go to extras.
 void GiveDrivePending(TKsCdPlayer& player, int index, const TDrivePending& d, TDriveExtras& extras);
+// All but the WAV writer's format, which is the general settings dialog's.
 void GiveOutputPending(TKsCdPlayer& player, const TOutputPending& o);
 
 // Overlaps below read at once, compares up to overlaps and at least 1 while overlaps are.
-void HoldFrameCounts(TDrivePending& d);
+void HoldFrameCounts(TDriveSettings& d);
 
 // The entry nearest a speed in a list that rises: the entry equal to it, else the one
 // below the first larger entry, else the last; -1 for an empty list.

@@ -220,7 +220,7 @@ void TQvpMainFrm::ReadSettings()
     TKsFastIniReader drives(paths_.driveIni);
     const int emulated = imageLetter_.empty() ? -1 : player_->GetDriveIndex(imageLetter_);
     if (emulated >= 0 && !drives.OpenSection(imageLetter_))
-        player_->SetPlayMode(emulated, pmDigital);
+        player_->EditDriveSettings(emulated, [](TDriveSettings& d) { d.PlayMode = pmDigital; });
 }
 
 QAction* TQvpMainFrm::MakeAction(const std::string& key, const std::string& hintKey, bool checkable)

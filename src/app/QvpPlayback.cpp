@@ -109,7 +109,8 @@ void TQvpMainFrm::ShowTrack(TTrackInfo& track)
     panel_->SetEmphasisIndicator(0);
     if (track.PreEmphasis) {
         const int index = player_->GetDriveIndex(track.DriveLetter);
-        panel_->SetEmphasisIndicator(player_->GetPlayMode(index) == pmDigital && player_->DeEmphasize ? 1 : 2);
+        panel_->SetEmphasisIndicator(
+            player_->GetDriveSettings(index).PlayMode == pmDigital && player_->DeEmphasize ? 1 : 2);
     }
 }
 

@@ -139,101 +139,21 @@ bool TKsCdPlayer::PickTransport(int index, Transport& transport) const
 // ---------------------------------------------------------------------------------
 // Per-drive settings
 
-#define VANTREL_PLAIN_ACCESSORS(name, type, def)                                                                       \
-    type TKsCdPlayer::Get##name(int index) const                                                                       \
-    {                                                                                                                  \
-        return ValidDrive(index) ? drive_[index].name : type{};                                                        \
-    }                                                                                                                  \
-    void TKsCdPlayer::Set##name(int index, type value)                                                                 \
-    {                                                                                                                  \
-        if (ValidDrive(index))                                                                                         \
-            drive_[index].name = value;                                                                                \
-    }
-VANTREL_PLAIN_DRIVE_SETTINGS(VANTREL_PLAIN_ACCESSORS)
-#undef VANTREL_PLAIN_ACCESSORS
+TDriveSettings TKsCdPlayer::GetDriveSettings(int index) const
+{
+    return ValidDrive(index) ? drive_[index] : TDriveSettings{};
+}
 
-#define VANTREL_RULED_GETTER(name, type, def)                                                                          \
-    type TKsCdPlayer::Get##name(int index) const                                                                       \
-    {                                                                                                                  \
-        return ValidDrive(index) ? drive_[index].name : type{};                                                        \
-    }
-VANTREL_RULED_DRIVE_SETTINGS(VANTREL_RULED_GETTER)
-#undef VANTREL_RULED_GETTER
-
-void TKsCdPlayer::SetPlayMode(int index, PlayModes mode)
+void TKsCdPlayer::SetDriveSettings(int index, const TDriveSettings& settings)
 {
     if (!ValidDrive(index))
         return;
-    const bool scsi = GetAspiAvails(index) || GetSptiAvails(index);
-    const bool mci = GetMciAvails(index);
-    PlayModes stored;
-    if (mode == pmAnalog || mode == pmDigital)
-        stored = scsi ? mode : mci ? pmMci : pmNone;
-    else
-        stored = mci ? pmMci : scsi ? pmAnalog : pmNone;
-    drive_[index].PlayMode = stored;
-    if (stored == pmAnalog || stored == pmDigital)
+    const TDrivePaths paths{GetMciAvails(index), GetAspiAvails(index) || GetSptiAvails(index)};
+    const PlayModes before = drive_[index].PlayMode;
+    drive_[index] = HoldDriveSettings(drive_[index], settings, paths);
+    const PlayModes now = drive_[index].PlayMode;
+    if (now != before && (now == pmAnalog || now == pmDigital))
         SetUseSpti(index, !GetAspiAvails(index));
-}
-
-void TKsCdPlayer::SetReadTocMode(int index, std::int32_t value)
-{
-    if (ValidDrive(index) && (value == 0 || value == 1))
-        drive_[index].ReadTocMode = value;
-}
-
-void TKsCdPlayer::SetPreGapMode(int index, std::int32_t value)
-{
-    if (ValidDrive(index) && value >= 0 && value <= 2)
-        drive_[index].PreGapMode = value;
-}
-
-void TKsCdPlayer::SetPreGapMethod(int index, std::int32_t value)
-{
-    if (ValidDrive(index) && value >= 0 && value <= 3)
-        drive_[index].PreGapMethod = value;
-}
-
-void TKsCdPlayer::SetModeCmdType(int index, std::int32_t value)
-{
-    if (ValidDrive(index) && value <= 2)
-        drive_[index].ModeCmdType = value;
-}
-
-void TKsCdPlayer::SetRipMethod(int index, RipMethods value)
-{
-    if (ValidDrive(index))
-        drive_[index].RipMethod = value >= 5 ? RipMMC : value;
-}
-
-void TKsCdPlayer::SetOverlaps(int index, std::uint8_t value)
-{
-    if (ValidDrive(index) && value < drive_[index].ReadAtOnce)
-        drive_[index].Overlaps = value;
-}
-
-void TKsCdPlayer::SetCompares(int index, std::uint8_t value)
-{
-    if (ValidDrive(index) && value <= drive_[index].Overlaps)
-        drive_[index].Compares = value;
-}
-
-void TKsCdPlayer::SetGain(int index, std::int32_t value)
-{
-    if (ValidDrive(index) && value >= 0)
-        drive_[index].Gain = value;
-}
-
-void TKsCdPlayer::SetCdgSyncEnabled(int index, bool value)
-{
-    if (ValidDrive(index))
-        drive_[index].CdgSyncEnabled = value;
-}
-
-void TKsCdPlayer::SetCdgSyncOffset(int index, std::uint8_t value)
-{
-    if (ValidDrive(index) && (value == 1 || value == 2 || value == 4))
-        drive_[index].CdgSyncOffset = value;
 }
 
 void TKsCdPlayer::SetTrack1Address(int index, std::int64_t frames)
@@ -800,7 +720,7 @@ void TKsCdPlayer::SetDiskWriterTracks(std::vector<TTrackInfo> tracks, TDiskTap* 
 
 void TKsCdPlayer::ConfigureDigitalOutput(IDigitalEngine& digital)
 {
-    digital.SetInternalFormat(InternalTypeFromList(outputInternalFormat_));
+    digital.SetInternalFormat(InternalTypeFromList(output_.InternalFormat));
     if (DiskWriterEnable) {
         digital.SetOutputKind(3);
         TDiskFiles files;
@@ -822,30 +742,30 @@ void TKsCdPlayer::ConfigureDigitalOutput(IDigitalEngine& digital)
         }
         digital.SetFileName(diskWriterFile_);
         digital.SetDiskFiles(files);
-        digital.SetOutputFormat(OutputTypeFromList(outputDiskOutputFormat_), outputDiskOutputExtensible_);
+        digital.SetOutputFormat(OutputTypeFromList(output_.DiskOutputFormat), output_.DiskOutputExtensible);
         digital.SetAc3(false, false);
         digital.SetAsio(0, 0, 0, false);
         return;
     }
-    switch (outputMode_) {
+    switch (output_.OutputMode) {
     case 1:
         digital.SetOutputKind(1);
-        digital.SetDevice(outputDxDevIndex_);
-        digital.SetOutputFormat(OutputTypeFromList(outputDxOutputFormat_), outputDxOutputExtensible_);
+        digital.SetDevice(output_.DxDevIndex);
+        digital.SetOutputFormat(OutputTypeFromList(output_.DxOutputFormat), output_.DxOutputExtensible);
         digital.SetAc3(false, false);  // pass-through goes to waveOut only
         break;
     case 2:
         digital.SetOutputKind(2);
-        digital.SetDevice(outputAsioDevIndex_);
-        digital.SetOutputFormat(OutputTypeFromList(outputAsioOutputFormat_), false);
-        digital.SetAsio(outputAsioBufSize_, outputAsioChShift_, asioPriority_, outputAsioDirectMonitor_);
+        digital.SetDevice(output_.AsioDevIndex);
+        digital.SetOutputFormat(OutputTypeFromList(output_.AsioOutputFormat), false);
+        digital.SetAsio(output_.AsioBufSize, output_.AsioChShift, asioPriority_, output_.AsioDirectMonitor);
         digital.SetAc3(false, false);
         break;
     default:
         digital.SetOutputKind(0);
-        digital.SetDevice(outputWaveDevIndex_);
-        digital.SetOutputFormat(OutputTypeFromList(outputWaveOutputFormat_), outputWaveOutputExtensible_);
-        digital.SetAc3(outputWaveAc3Enabled_, outputWaveAc3Force48k_);
+        digital.SetDevice(output_.WaveDevIndex);
+        digital.SetOutputFormat(OutputTypeFromList(output_.WaveOutputFormat), output_.WaveOutputExtensible);
+        digital.SetAc3(output_.WaveAc3Enabled, output_.WaveAc3Force48k);
         break;
     }
 }

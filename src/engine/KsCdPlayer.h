@@ -22,10 +22,11 @@
 #include "drive/CdAddress.h"
 #include "drive/TrackInfo.h"
 #include "engine/EngineInterfaces.h"
+#include "engine/PlayerSettings.h"
 #include "engine/PlayerTypes.h"
 #include "engine/TocAnalysis.h"
-#include "platform/Message.h"
 #include "platform/DeviceBroadcast.h"
+#include "platform/Message.h"
 #include "platform/MessageWindow.h"
 #include "platform/PeriodicTimer.h"
 
@@ -39,57 +40,6 @@ bool FollowsOnDisc(const TTrackInfo& before, const TTrackInfo& next);
 TTrackInfo JoinTracks(const std::vector<TTrackInfo>& tracks);
 
 inline constexpr int kMaxDrives = 26;
-
-// The per-drive settings without a rule of their own: name, type, default.
-#define VANTREL_PLAIN_DRIVE_SETTINGS(X)                                                                                \
-    X(Bcd, bool, false)                                                                                                \
-    X(TimeOffset, std::int32_t, 0)                                                                                     \
-    X(UseTimeOffset, bool, false)                                                                                      \
-    X(AWaitFirst, std::uint32_t, 200)                                                                                  \
-    X(AInterval, std::uint32_t, 10)                                                                                    \
-    X(ACdgEnabled, bool, true)                                                                                         \
-    X(ACdgReadAtOnce, std::uint32_t, 1)                                                                                \
-    X(ACdgDispAtOnce, std::uint32_t, 10)                                                                               \
-    X(ASwapChannels, bool, false)                                                                                      \
-    X(SubCodeMode, SubCodeModes, SubCodeNo)                                                                            \
-    X(SyncHeadPos, bool, false)                                                                                        \
-    X(MuteGap, bool, false)                                                                                            \
-    X(ReadAtOnce, std::uint8_t, 25)                                                                                    \
-    X(OffsetSamples, std::int32_t, 0)                                                                                  \
-    X(MinSector, std::uint32_t, 0)                                                                                     \
-    X(MinSectorIsTrack1, bool, false)                                                                                  \
-    X(MinSectorIsTrack1Min, std::uint32_t, 0)                                                                          \
-    X(MaxSector, std::uint32_t, 0)                                                                                     \
-    X(MaxSectorMode, std::int32_t, 0)                                                                                  \
-    X(BufLength, std::uint32_t, 1000)                                                                                  \
-    X(NumBuffers, std::uint8_t, 2)                                                                                     \
-    X(WaitTime, std::uint32_t, 0)                                                                                      \
-    X(SpinUpTime, std::int32_t, 0)                                                                                     \
-    X(ReadSpeedEnabled, bool, false)                                                                                   \
-    X(ReadSpeed, std::uint32_t, 0)                                                                                     \
-    X(UseNormalizer, bool, true)                                                                                       \
-    X(ForceAccess, bool, false)
-
-// The per-drive settings whose setters check the value: name, type, default.
-#define VANTREL_RULED_DRIVE_SETTINGS(X)                                                                                \
-    X(PlayMode, PlayModes, pmMci)                                                                                      \
-    X(ReadTocMode, std::int32_t, 0)                                                                                    \
-    X(PreGapMode, std::int32_t, 0)                                                                                     \
-    X(PreGapMethod, std::int32_t, 0)                                                                                   \
-    X(ModeCmdType, std::int32_t, 0)                                                                                    \
-    X(RipMethod, RipMethods, RipMMC)                                                                                   \
-    X(Overlaps, std::uint8_t, 5)                                                                                       \
-    X(Compares, std::uint8_t, 2)                                                                                       \
-    X(Gain, std::int32_t, 1)                                                                                           \
-    X(CdgSyncEnabled, bool, false)                                                                                     \
-    X(CdgSyncOffset, std::uint8_t, 4)
-
-struct TDriveSettings {
-#define VANTREL_FIELD(name, type, def) type name = def;
-    VANTREL_PLAIN_DRIVE_SETTINGS(VANTREL_FIELD)
-    VANTREL_RULED_DRIVE_SETTINGS(VANTREL_FIELD)
-#undef VANTREL_FIELD
-};
 
 class TKsCdPlayer {
 public:
@@ -160,13 +110,18 @@ public:
     bool GetUseSpti(int index) const;
     void SetUseSpti(int index, bool value);
 
-    // Per-drive settings: Get<Name>(index), Set<Name>(index, value).
-#define VANTREL_ACCESSORS(name, type, def)                                                                             \
-    type Get##name(int index) const;                                                                                   \
-    void Set##name(int index, type value);
-    VANTREL_PLAIN_DRIVE_SETTINGS(VANTREL_ACCESSORS)
-    VANTREL_RULED_DRIVE_SETTINGS(VANTREL_ACCESSORS)
-#undef VANTREL_ACCESSORS
+    // A drive's settings as a whole (an unknown drive's are the defaults). Setting them
+    // holds them to their rules (HoldDriveSettings); a change of play mode to a SCSI one
+    // also picks the drive's transport anew, as SetUseSpti would with ASPI's absence.
+    TDriveSettings GetDriveSettings(int index) const;
+    void SetDriveSettings(int index, const TDriveSettings& settings);
+    // A change to some of a drive's settings, handed over as a whole.
+    template <class Edit> void EditDriveSettings(int index, Edit&& edit)
+    {
+        TDriveSettings settings = GetDriveSettings(index);
+        edit(settings);
+        SetDriveSettings(index, settings);
+    }
 
     // Volume tables.
     void InitAnalogVol();
@@ -339,43 +294,14 @@ public:
     {
         asioPriority_ = PriorityToThreadPriority(p);
     }
-    std::uint8_t GetOutputMode() const
+    const TOutputSettings& GetOutputSettings() const { return output_; }
+    void SetOutputSettings(const TOutputSettings& settings) { output_ = HoldOutputSettings(output_, settings); }
+    template <class Edit> void EditOutputSettings(Edit&& edit)
     {
-        return outputMode_;
+        TOutputSettings settings = output_;
+        edit(settings);
+        SetOutputSettings(settings);
     }
-    void SetOutputMode(std::uint8_t mode)
-    {
-        if (mode < 3)
-            outputMode_ = mode;
-    }
-#define VANTREL_OUTPUT_SETTINGS(X)                                                                                     \
-    X(InternalFormat, std::int32_t, 1)                                                                                 \
-    X(WaveDevIndex, std::uint32_t, 0)                                                                                  \
-    X(WaveOutputFormat, std::int32_t, 1)                                                                               \
-    X(WaveOutputExtensible, bool, false)                                                                               \
-    X(WaveAc3Enabled, bool, false)                                                                                     \
-    X(WaveAc3Force48k, bool, false)                                                                                    \
-    X(DxDevIndex, std::uint32_t, 0)                                                                                    \
-    X(DxOutputFormat, std::int32_t, 1)                                                                                 \
-    X(DxOutputExtensible, bool, false)                                                                                 \
-    X(AsioDevIndex, std::uint32_t, 0)                                                                                  \
-    X(AsioOutputFormat, std::int32_t, 1)                                                                               \
-    X(AsioBufSize, std::int32_t, 0)                                                                                    \
-    X(AsioChShift, std::int32_t, 1)                                                                                    \
-    X(AsioDirectMonitor, bool, false)                                                                                  \
-    X(DiskOutputFormat, std::int32_t, 1)                                                                               \
-    X(DiskOutputExtensible, bool, false)
-#define VANTREL_OUTPUT_ACCESSORS(name, type, def)                                                                      \
-    type Get##name() const                                                                                             \
-    {                                                                                                                  \
-        return output##name##_;                                                                                        \
-    }                                                                                                                  \
-    void Set##name(type value)                                                                                         \
-    {                                                                                                                  \
-        output##name##_ = value;                                                                                       \
-    }
-    VANTREL_OUTPUT_SETTINGS(VANTREL_OUTPUT_ACCESSORS)
-#undef VANTREL_OUTPUT_ACCESSORS
 
     // The sound devices of the waveOut kind (ALSA): 0 is the system's default.
     static int GetWaveOutNumDevs();
@@ -579,10 +505,7 @@ private:
 
     std::int32_t playPriority_ = 0;
     std::int32_t asioPriority_ = 0;
-    std::uint8_t outputMode_ = 0;
-#define VANTREL_OUTPUT_FIELD(name, type, def) type output##name##_ = def;
-    VANTREL_OUTPUT_SETTINGS(VANTREL_OUTPUT_FIELD)
-#undef VANTREL_OUTPUT_FIELD
+    TOutputSettings output_;
 };
 
 } // namespace vantrel

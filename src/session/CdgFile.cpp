@@ -93,8 +93,8 @@ bool CdgRip::Setup(TKsCdPlayer& player, int index, IScsiTransport& transport, co
 {
     transport_ = &transport;
     drive_ = &drive;
-    method_ = player.GetRipMethod(index);
-    modeCmdType_ = player.GetModeCmdType(index);
+    method_ = player.GetDriveSettings(index).RipMethod;
+    modeCmdType_ = player.GetDriveSettings(index).ModeCmdType;
     mode_ = wanted != SubCodeNo ? wanted : MethodDeliversCdg(method_, SubCodeRAW) ? SubCodeRAW : SubCodeRW;
     const std::string read = kReadNames[method_ <= RipToshiba ? method_ : RipMMC];
     if (!MethodDeliversCdg(method_, mode_)) {
@@ -120,8 +120,10 @@ bool CdgRip::Setup(TKsCdPlayer& player, int index, IScsiTransport& transport, co
     }
     player.CdgEnabled = true;
     player.RsEnabled = true;
-    player.SetSubCodeMode(index, mode_);
-    player.SetCdgSyncEnabled(index, true);
+    player.EditDriveSettings(index, [this](TDriveSettings& d) {
+        d.SubCodeMode = mode_;
+        d.CdgSyncEnabled = true;
+    });
     return true;
 }
 

@@ -117,7 +117,7 @@ std::vector<int> TPlaybackController::JoinedRows(int row)
     TJoinConditions join;
     join.diskWriter = settings_.DiskWriterEnable;
     join.listOrder = settings_.PlayOrder == poList;
-    join.mode = drive >= 0 ? player_.GetPlayMode(drive) : pmMci;
+    join.mode = drive >= 0 ? player_.GetDriveSettings(drive).PlayMode : pmMci;
     join.speed = player_.GetSpeed();
     join.reverse = player_.GetReverse();
     if (!MayJoinPlays(join))
@@ -145,8 +145,9 @@ void TPlaybackController::StartCurrentTrack()
         const std::uint32_t now = NowTick();
         const std::uint32_t last = extras->LastStopTick;
         const bool spinning = last != 0 && now - last <= static_cast<std::uint64_t>(extras->SpinUpInterval) * 60000;
-        player_.SetSpinUpTime(player_.GetDriveIndex(track->DriveLetter),
-                              spinning ? 0 : static_cast<std::int32_t>(extras->SpinUpTime));
+        const auto wait = spinning ? 0 : static_cast<std::int32_t>(extras->SpinUpTime);
+        player_.EditDriveSettings(player_.GetDriveIndex(track->DriveLetter),
+                                  [wait](TDriveSettings& d) { d.SpinUpTime = wait; });
         extras->LastStopTick = now;
     }
     if (view_)

@@ -140,37 +140,42 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
     TKsCdPlayer& player = *owned;
     const int index = player.GetDriveIndex(drive.DriveLetter);
     const PlayModes mode = options.outFolder.empty() ? options.mode : pmDigital;
-    player.SetPlayMode(index, mode);
-    if (player.GetPlayMode(index) != mode) {
+    TDriveSettings settings = player.GetDriveSettings(index);
+    settings.PlayMode = mode;
+    settings.RipMethod = options.method;
+    settings.ReadAtOnce = static_cast<std::uint8_t>(options.readAtOnce);
+    settings.Overlaps = static_cast<std::uint8_t>(options.overlaps);
+    settings.Compares = static_cast<std::uint8_t>(options.compares);
+    settings.OffsetSamples = options.offsetSamples;
+    settings.Gain = 100;
+    player.SetDriveSettings(index, settings);
+    const TDriveSettings held = player.GetDriveSettings(index);
+    if (held.PlayMode != mode) {
         error = drive.DriveLetter + " cannot be played that way";
+        return false;
+    }
+    if (held.ReadAtOnce != options.readAtOnce || held.Overlaps != options.overlaps ||
+        held.Compares != options.compares) {
+        error = "overlaps must be below read-at-once and compares not above overlaps";
         return false;
     }
     if (mode == pmMci && !player.Open(index)) {
         error = "cannot open the CD-audio device of " + drive.DriveLetter;
         return false;
     }
-    player.SetRipMethod(index, options.method);
-    player.SetReadAtOnce(index, static_cast<std::uint8_t>(options.readAtOnce));
-    player.SetOverlaps(index, static_cast<std::uint8_t>(options.overlaps));
-    player.SetCompares(index, static_cast<std::uint8_t>(options.compares));
-    if (player.GetReadAtOnce(index) != options.readAtOnce || player.GetOverlaps(index) != options.overlaps ||
-        player.GetCompares(index) != options.compares) {
-        error = "overlaps must be below read-at-once and compares not above overlaps";
-        return false;
-    }
-    player.SetOffsetSamples(index, options.offsetSamples);
-    player.SetGain(index, 100);
     player.DiskWriterEnable = !options.outFolder.empty();
     player.DiskWriterRootDir = options.outFolder;
-    player.SetOutputMode(static_cast<std::uint8_t>(options.outputKind));
-    player.SetAsioChShift(options.asioChannelShift);
+    TOutputSettings output = player.GetOutputSettings();
+    output.OutputMode = static_cast<std::uint8_t>(options.outputKind);
+    output.AsioChShift = options.asioChannelShift;
     const auto device = static_cast<std::uint32_t>(options.soundDevice);
     if (options.outputKind == 1)
-        player.SetDxDevIndex(device);
+        output.DxDevIndex = device;
     else if (options.outputKind == 2)
-        player.SetAsioDevIndex(device);
+        output.AsioDevIndex = device;
     else
-        player.SetWaveDevIndex(device);
+        output.WaveDevIndex = device;
+    player.SetOutputSettings(output);
     if (!ApplySignalOptions(player, index, options.signal, error))
         return false;
 

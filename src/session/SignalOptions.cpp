@@ -53,7 +53,7 @@ bool ApplySignalOptions(TKsCdPlayer& player, int driveIndex, const SignalOptions
 
     if (options.norm.enabled) {
         const TNormParams& n = options.norm;
-        player.SetUseNormalizer(driveIndex, true);
+        player.EditDriveSettings(driveIndex, [](TDriveSettings& d) { d.UseNormalizer = true; });
         player.SetNormParams(true, n.blockSizeMilli, n.avgVolume, n.compRatio1, n.compRatio2, n.maxComp, n.gain,
                              n.avgVolFromPeak, n.avgVolFromVal);
     }

@@ -40,12 +40,12 @@ protected:
 TEST_F(DriveIniTest, AFirstRunGivesTheFileDefaults)
 {
     ReadDriveIni(dir.File("Drive.ini"), *player, extras);
-    EXPECT_EQ(player->GetPlayMode(index), pmMci);
-    EXPECT_EQ(player->GetTimeOffset(index), -135);
-    EXPECT_EQ(player->GetAWaitFirst(index), 100u);
-    EXPECT_EQ(player->GetAInterval(index), 20u);
-    EXPECT_EQ(player->GetBufLength(index), 500u);
-    EXPECT_TRUE(player->GetCdgSyncEnabled(index));
+    EXPECT_EQ(player->GetDriveSettings(index).PlayMode, pmMci);
+    EXPECT_EQ(player->GetDriveSettings(index).TimeOffset, -135);
+    EXPECT_EQ(player->GetDriveSettings(index).AWaitFirst, 100u);
+    EXPECT_EQ(player->GetDriveSettings(index).AInterval, 20u);
+    EXPECT_EQ(player->GetDriveSettings(index).BufLength, 500u);
+    EXPECT_TRUE(player->GetDriveSettings(index).CdgSyncEnabled);
     EXPECT_EQ(extras[index].SpinUpInterval, 10);
 }
 
@@ -57,12 +57,12 @@ TEST_F(DriveIniTest, ReadsTheDriveWritesItFirstAndKeepsAbsentDrives)
                                                         "SetReadSpeed=True\r\nReadSpeed=2822\r\nNumReadSpeeds=3\r\n"
                                                         "ReadSpeed0=706\r\nReadSpeed1=70000\r\nReadSpeed2=1411\r\n");
     ReadDriveIni(file, *player, extras);
-    EXPECT_EQ(player->GetPlayMode(index), pmDigital);
-    EXPECT_EQ(player->GetTimeOffset(index), -20);
-    EXPECT_EQ(player->GetSubCodeMode(index), SubCodeModes(2));
-    EXPECT_EQ(player->GetReadAtOnce(index), 30);
-    EXPECT_TRUE(player->GetReadSpeedEnabled(index));
-    EXPECT_EQ(player->GetReadSpeed(index), 2822u);
+    EXPECT_EQ(player->GetDriveSettings(index).PlayMode, pmDigital);
+    EXPECT_EQ(player->GetDriveSettings(index).TimeOffset, -20);
+    EXPECT_EQ(player->GetDriveSettings(index).SubCodeMode, SubCodeModes(2));
+    EXPECT_EQ(player->GetDriveSettings(index).ReadAtOnce, 30);
+    EXPECT_TRUE(player->GetDriveSettings(index).ReadSpeedEnabled);
+    EXPECT_EQ(player->GetDriveSettings(index).ReadSpeed, 2822u);
     EXPECT_EQ(extras[index].SpinUpTime, 4);
     EXPECT_EQ(extras[index].SpinUpInterval, 7);
     EXPECT_EQ(extras[index].ReadSpeeds, (std::vector<std::uint32_t>{706, 1411})) << "speeds out of range are skipped";
@@ -90,8 +90,8 @@ TEST_F(DriveIniTest, AReadSpeedOutOfRangeTurnsSpeedSettingOff)
     for (const char* speed : {"0", "65536", "-5"}) {
         const std::string file = dir.Write("Drive.ini", "[" + letter + "]\r\nSetReadSpeed=True\r\nReadSpeed=" + speed + "\r\n");
         ReadDriveIni(file, *player, extras);
-        EXPECT_FALSE(player->GetReadSpeedEnabled(index)) << speed;
-        EXPECT_EQ(player->GetReadSpeed(index), 0u) << speed;
+        EXPECT_FALSE(player->GetDriveSettings(index).ReadSpeedEnabled) << speed;
+        EXPECT_EQ(player->GetDriveSettings(index).ReadSpeed, 0u) << speed;
     }
 }
 

@@ -86,7 +86,7 @@ TEST_F(LyricsWindowFixture, DuringPlayTheWindowOpensByItselfAndFollowsThePositio
     dir.Write("conf/Drive.ini", "[" + session.ImageLetter() + "]\r\nPlayMode=2\r\n");
     Start("[Playback]\r\nMode=1\r\n[Lyrics]\r\nAgStyle=False\r\nLyricsAuto=True\r\nLyricsDir=" + dir.File("lyrics") +
           "\r\n");
-    ASSERT_EQ(main->Player().GetPlayMode(main->Player().GetDriveIndex(session.ImageLetter())), pmAnalog);
+    ASSERT_EQ(main->Player().GetDriveSettings(main->Player().GetDriveIndex(session.ImageLetter())).PlayMode, pmAnalog);
     dir.Write("lyrics/" + cddbId + "_01.lrc",
               "@title=Night\r\nbefore any tag\r\n[00:00:50]one\r\n[00:01:20]two\r\n[00:02]three\r\n");
     ASSERT_FALSE(Lyrics().isVisible());

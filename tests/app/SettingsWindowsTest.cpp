@@ -224,48 +224,63 @@ std::vector<TControlCase> PlayMethodCases()
 {
     using P = TKsCdPlayer;
     return {
-        {"TimeOffsetEdit", [](P& p, int i) { p.SetTimeOffset(i, -77); }, ShowsText<QLineEdit>("-77"), Type("123"),
-         [](P& p, int i) { return p.GetTimeOffset(i) == 123; }},
-        {"TimeOffsetCk", [](P& p, int i) { p.SetUseTimeOffset(i, true); }, ShowsChecked(true), Toggle(),
-         [](P& p, int i) { return !p.GetUseTimeOffset(i); }},
-        {"GainEdit", [](P& p, int i) { p.SetGain(i, 150); }, ShowsText<QLineEdit>("150"), Type("999"),
-         [](P& p, int i) { return p.GetGain(i) == 999; }},
-        {"OffsetEdit", [](P& p, int i) { p.SetOffsetSamples(i, -588); }, ShowsText<QLineEdit>("-588"), Type("5880"),
-         [](P& p, int i) { return p.GetOffsetSamples(i) == 5880; }},
-        {"ReadAtOnceEdit", [](P& p, int i) { p.SetReadAtOnce(i, 30); }, ShowsText<QLineEdit>("30"), Type("10"),
-         [](P& p, int i) { return p.GetReadAtOnce(i) == 10 && p.GetOverlaps(i) == 9 && p.GetCompares(i) == 1; }},
-        {"OverReadsEdit", [](P& p, int i) { p.SetOverlaps(i, 7); }, ShowsText<QLineEdit>("7"), Type("12"), nullptr},
-        {"ComparesEdit", [](P& p, int i) { p.SetCompares(i, 3); }, ShowsText<QLineEdit>("3"), Type("0"), nullptr},
-        {"BufLengthEdit", [](P& p, int i) { p.SetBufLength(i, 750); }, ShowsText<QLineEdit>("750"), Type("60"),
-         [](P& p, int i) { return p.GetBufLength(i) == 60u; }},
-        {"NumBufEdit", [](P& p, int i) { p.SetNumBuffers(i, 6); }, ShowsText<QLineEdit>("6"), Type("255"),
-         [](P& p, int i) { return p.GetNumBuffers(i) == 255; }},
-        {"UseNormCk", [](P& p, int i) { p.SetUseNormalizer(i, false); }, ShowsChecked(false), Toggle(),
-         [](P& p, int i) { return p.GetUseNormalizer(i); }},
-        {"TocCmb", [](P& p, int i) { p.SetReadTocMode(i, 1); }, ShowsIndex(1), Pick(0),
-         [](P& p, int i) { return p.GetReadTocMode(i) == 0; }},
-        {"BcdCk", [](P& p, int i) { p.SetBcd(i, true); }, ShowsChecked(true), Toggle(),
-         [](P& p, int i) { return !p.GetBcd(i); }},
-        {"GapCmb", [](P& p, int i) { p.SetPreGapMode(i, 2); }, ShowsIndex(2), Pick(1),
-         [](P& p, int i) { return p.GetPreGapMode(i) == 1; }},
-        {"GapCmb2", [](P& p, int i) { p.SetPreGapMethod(i, 3); }, ShowsIndex(3), Pick(2),
-         [](P& p, int i) { return p.GetPreGapMethod(i) == 2; }},
-        {"DrvTypeCmb", [](P& p, int i) { p.SetRipMethod(i, static_cast<RipMethods>(2)); }, ShowsIndex(2), Pick(4),
-         [](P& p, int i) { return p.GetRipMethod(i) == 4; }},
-        {"SubCodeCmb", [](P& p, int i) { p.SetSubCodeMode(i, static_cast<SubCodeModes>(2)); }, ShowsIndex(2), Pick(1),
-         [](P& p, int i) { return p.GetSubCodeMode(i) == 1; }},
-        {"MuteGapCk", [](P& p, int i) { p.SetMuteGap(i, true); }, ShowsChecked(true), Toggle(),
-         [](P& p, int i) { return !p.GetMuteGap(i); }},
-        {"CdgSyncCk", [](P& p, int i) { p.SetCdgSyncEnabled(i, false); }, ShowsChecked(false), nullptr,
-         [](P& p, int i) { return !p.GetCdgSyncEnabled(i); }},
-        {"SpeedCk", [](P& p, int i) { p.SetReadSpeedEnabled(i, true); }, ShowsChecked(false), nullptr,
-         [](P& p, int i) { return !p.GetReadSpeedEnabled(i); }}, // no speeds detected yet: unchecked
+        {"TimeOffsetEdit", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.TimeOffset = -77; }); },
+         ShowsText<QLineEdit>("-77"), Type("123"), [](P& p, int i) { return p.GetDriveSettings(i).TimeOffset == 123; }},
+        {"TimeOffsetCk",
+         [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.UseTimeOffset = true; }); },
+         ShowsChecked(true), Toggle(), [](P& p, int i) { return !p.GetDriveSettings(i).UseTimeOffset; }},
+        {"GainEdit", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.Gain = 150; }); },
+         ShowsText<QLineEdit>("150"), Type("999"), [](P& p, int i) { return p.GetDriveSettings(i).Gain == 999; }},
+        {"OffsetEdit", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.OffsetSamples = -588; }); },
+         ShowsText<QLineEdit>("-588"), Type("5880"),
+         [](P& p, int i) { return p.GetDriveSettings(i).OffsetSamples == 5880; }},
+        {"ReadAtOnceEdit", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.ReadAtOnce = 30; }); },
+         ShowsText<QLineEdit>("30"), Type("10"),
+         [](P& p, int i) {
+             return p.GetDriveSettings(i).ReadAtOnce == 10 && p.GetDriveSettings(i).Overlaps == 9 &&
+                    p.GetDriveSettings(i).Compares == 1;
+         }},
+        {"OverReadsEdit", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.Overlaps = 7; }); },
+         ShowsText<QLineEdit>("7"), Type("12"), nullptr},
+        {"ComparesEdit", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.Compares = 3; }); },
+         ShowsText<QLineEdit>("3"), Type("0"), nullptr},
+        {"BufLengthEdit", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.BufLength = 750; }); },
+         ShowsText<QLineEdit>("750"), Type("60"), [](P& p, int i) { return p.GetDriveSettings(i).BufLength == 60u; }},
+        {"NumBufEdit", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.NumBuffers = 6; }); },
+         ShowsText<QLineEdit>("6"), Type("255"), [](P& p, int i) { return p.GetDriveSettings(i).NumBuffers == 255; }},
+        {"UseNormCk", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.UseNormalizer = false; }); },
+         ShowsChecked(false), Toggle(), [](P& p, int i) { return p.GetDriveSettings(i).UseNormalizer; }},
+        {"TocCmb", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.ReadTocMode = 1; }); },
+         ShowsIndex(1), Pick(0), [](P& p, int i) { return p.GetDriveSettings(i).ReadTocMode == 0; }},
+        {"BcdCk", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.Bcd = true; }); },
+         ShowsChecked(true), Toggle(), [](P& p, int i) { return !p.GetDriveSettings(i).Bcd; }},
+        {"GapCmb", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.PreGapMode = 2; }); },
+         ShowsIndex(2), Pick(1), [](P& p, int i) { return p.GetDriveSettings(i).PreGapMode == 1; }},
+        {"GapCmb2", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.PreGapMethod = 3; }); },
+         ShowsIndex(3), Pick(2), [](P& p, int i) { return p.GetDriveSettings(i).PreGapMethod == 2; }},
+        {"DrvTypeCmb",
+         [](P& p, int i) {
+             p.EditDriveSettings(i, [&](TDriveSettings& s) { s.RipMethod = static_cast<RipMethods>(2); });
+         },
+         ShowsIndex(2), Pick(4), [](P& p, int i) { return p.GetDriveSettings(i).RipMethod == 4; }},
+        {"SubCodeCmb",
+         [](P& p, int i) {
+             p.EditDriveSettings(i, [&](TDriveSettings& s) { s.SubCodeMode = static_cast<SubCodeModes>(2); });
+         },
+         ShowsIndex(2), Pick(1), [](P& p, int i) { return p.GetDriveSettings(i).SubCodeMode == 1; }},
+        {"MuteGapCk", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.MuteGap = true; }); },
+         ShowsChecked(true), Toggle(), [](P& p, int i) { return !p.GetDriveSettings(i).MuteGap; }},
+        {"CdgSyncCk", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.CdgSyncEnabled = false; }); },
+         ShowsChecked(false), nullptr, [](P& p, int i) { return !p.GetDriveSettings(i).CdgSyncEnabled; }},
+        {"SpeedCk", [](P& p, int i) { p.EditDriveSettings(i, [&](TDriveSettings& s) { s.ReadSpeedEnabled = true; }); },
+         ShowsChecked(false), nullptr,
+         [](P& p, int i) { return !p.GetDriveSettings(i).ReadSpeedEnabled; }}, // no speeds detected yet: unchecked
         {"PriorityCmb", [](P& p, int) { p.SetPlayPriority(ppHighest); }, ShowsIndex(4), Pick(0),
          [](P& p, int) { return p.GetPlayPriority() == ppLowest; }},
-        {"IntFmtCmb", [](P& p, int) { p.SetInternalFormat(4); }, ShowsIndex(4), Pick(2),
-         [](P& p, int) { return p.GetInternalFormat() == 2; }},
-        {"OutputModeCmb", [](P& p, int) { p.SetOutputMode(2); }, ShowsIndex(2), Pick(1),
-         [](P& p, int) { return p.GetOutputMode() == 1; }},
+        {"IntFmtCmb", [](P& p, int) { p.EditOutputSettings([&](TOutputSettings& s) { s.InternalFormat = 4; }); },
+         ShowsIndex(4), Pick(2), [](P& p, int) { return p.GetOutputSettings().InternalFormat == 2; }},
+        {"OutputModeCmb", [](P& p, int) { p.EditOutputSettings([&](TOutputSettings& s) { s.OutputMode = 2; }); },
+         ShowsIndex(2), Pick(1), [](P& p, int) { return p.GetOutputSettings().OutputMode == 1; }},
         {"UseFilterCk", [](P& p, int) { p.DeEmphasize = false; }, ShowsChecked(false), Toggle(),
          [](P& p, int) { return p.DeEmphasize; }},
     };
@@ -276,7 +291,7 @@ TEST_F(SettingsWindows, PlayMethodShowsThePlayersValuesAndOkHandsEveryOneBack)
     Start();
     TKsCdPlayer& p = Player();
     const int d = Drive();
-    p.SetPlayMode(d, pmDigital);
+    p.EditDriveSettings(d, [&](TDriveSettings& s) { s.PlayMode = pmDigital; });
     const auto cases = PlayMethodCases();
     for (const TControlCase& c : cases)
         c.setPlayer(p, d);
@@ -295,7 +310,7 @@ TEST_F(SettingsWindows, PlayMethodShowsThePlayersValuesAndOkHandsEveryOneBack)
     const TDrivePending before = TakeDrivePending(p, d, TDriveExtras{});
     dlg.reject();
     EXPECT_EQ(TakeDrivePending(p, d, TDriveExtras{}), before);
-    EXPECT_EQ(p.GetOutputMode(), 2);
+    EXPECT_EQ(p.GetOutputSettings().OutputMode, 2);
     EXPECT_FALSE(p.DeEmphasize);
 
     // OK hands back every changed value.
@@ -306,7 +321,7 @@ TEST_F(SettingsWindows, PlayMethodShowsThePlayersValuesAndOkHandsEveryOneBack)
             c.change(Child<QWidget>(dlg, c.control));
     dlg.Control<QRadioButton>("PmAnalog")->click();
     ASSERT_TRUE(dlg.OkBtnClick());
-    EXPECT_EQ(p.GetPlayMode(d), pmAnalog);
+    EXPECT_EQ(p.GetDriveSettings(d).PlayMode, pmAnalog);
     for (const TControlCase& c : cases) {
         if (c.afterOk) {
             EXPECT_TRUE(c.afterOk(p, d)) << c.control << " was not handed back";
@@ -319,7 +334,7 @@ TEST_F(SettingsWindows, PlayMethodRefusesTypedValuesOutOfRangeWithTheReason)
     Start();
     TKsCdPlayer& p = Player();
     const int d = Drive();
-    p.SetPlayMode(d, pmDigital);
+    p.EditDriveSettings(d, [&](TDriveSettings& s) { s.PlayMode = pmDigital; });
     TPlayMethodForm& dlg = *windows->PlaySetDlg;
     dlg.show();
     QApplication::processEvents();
@@ -347,8 +362,8 @@ TEST_F(SettingsWindows, LayoutSwitchAndSpeedDetectionSurviveCancel)
     Start();
     TKsCdPlayer& p = Player();
     const int d = Drive();
-    p.SetPlayMode(d, pmDigital);
-    p.SetReadSpeed(d, 0);
+    p.EditDriveSettings(d, [&](TDriveSettings& s) { s.PlayMode = pmDigital; });
+    p.EditDriveSettings(d, [&](TDriveSettings& s) { s.ReadSpeed = 0; });
     TPlayMethodForm& dlg = *windows->PlaySetDlg;
     dlg.show();
     QApplication::processEvents();
@@ -372,7 +387,7 @@ TEST_F(SettingsWindows, LayoutSwitchAndSpeedDetectionSurviveCancel)
     ASSERT_GT(speeds->count(), 0);
     // A pending speed of 0 selects the last entry, and stays 0 until one is picked.
     EXPECT_EQ(speeds->currentIndex(), speeds->count() - 1);
-    EXPECT_EQ(dlg.DrivePending(d).ReadSpeed, 0u);
+    EXPECT_EQ(dlg.DrivePending(d).Drive.ReadSpeed, 0u);
     EXPECT_TRUE(speeds->itemText(0).endsWith(QStringLiteral("KB )")));
     Shot(dlg, "playmethod-advanced-English.png");
     dlg.reject();
@@ -407,10 +422,10 @@ TEST_F(SettingsWindows, OutputDialogShowsAndWritesBackOnlyItsTarget)
     TOutputDlg& out = *windows->OutSetDlg;
     dlg.FormShow();
     TOutputPending& o = dlg.OutputPending();
-    o.WaveOutputFormat = 3;
-    o.WaveAc3Enabled = true;
-    o.WaveAc3Force48k = true;
-    o.AsioBufSize = 9;
+    o.Output.WaveOutputFormat = 3;
+    o.Output.WaveAc3Enabled = true;
+    o.Output.WaveAc3Force48k = true;
+    o.Output.AsioBufSize = 9;
     o.AsioPriority = 1;
     struct TTarget {
         int target;
@@ -438,8 +453,8 @@ TEST_F(SettingsWindows, OutputDialogShowsAndWritesBackOnlyItsTarget)
     EXPECT_FALSE(out.findChild<QCheckBox*>(QStringLiteral("Ac3_48kCk"))->isEnabled());
     out.findChild<QComboBox*>(QStringLiteral("OutFmtCmb"))->setCurrentIndex(5);
     TOutputPending expected = o;
-    expected.WaveOutputFormat = 5;
-    expected.WaveAc3Enabled = false;
+    expected.Output.WaveOutputFormat = 5;
+    expected.Output.WaveAc3Enabled = false;
     ASSERT_TRUE(out.OkBtnClick());
     EXPECT_EQ(o, expected);
 
@@ -451,20 +466,20 @@ TEST_F(SettingsWindows, OutputDialogShowsAndWritesBackOnlyItsTarget)
     EXPECT_EQ(out.findChild<QComboBox*>(QStringLiteral("AsioPriorityCmb"))->currentIndex(), 3);
     size->setText(QStringLiteral("101"));
     EXPECT_FALSE(out.OkBtnClick());
-    EXPECT_EQ(o.AsioBufSize, 9);
+    EXPECT_EQ(o.Output.AsioBufSize, 9);
     EXPECT_TRUE(out.findChild<QLabel*>(QStringLiteral("ErrorLbl"))->text().contains(QStringLiteral("0 .. 100")));
     size->setText(QStringLiteral("100"));
     out.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("32"));
     ASSERT_TRUE(out.OkBtnClick());
-    EXPECT_EQ(o.AsioBufSize, 100);
-    EXPECT_EQ(o.AsioChShift, 32);
-    EXPECT_EQ(o.WaveOutputFormat, 5);
+    EXPECT_EQ(o.Output.AsioBufSize, 100);
+    EXPECT_EQ(o.Output.AsioChShift, 32);
+    EXPECT_EQ(o.Output.WaveOutputFormat, 5);
 
     // The play method dialog's OK hands the edited output values to the player.
     ASSERT_TRUE(dlg.OkBtnClick());
-    EXPECT_EQ(Player().GetAsioBufSize(), 100);
-    EXPECT_EQ(Player().GetWaveOutputFormat(), 5);
-    EXPECT_FALSE(Player().GetWaveAc3Enabled());
+    EXPECT_EQ(Player().GetOutputSettings().AsioBufSize, 100);
+    EXPECT_EQ(Player().GetOutputSettings().WaveOutputFormat, 5);
+    EXPECT_FALSE(Player().GetOutputSettings().WaveAc3Enabled);
 }
 
 // The 1 kHz band cut while a 1 kHz tone plays digitally to the PulseAudio test sink: the

@@ -23,9 +23,9 @@ class AnalogPlayTest : public ::testing::Test {
 protected:
     AnalogPlayTest()
     {
-        player.SetPlayMode(0, pmAnalog);
-        player.SetAWaitFirst(0, 20);
-        player.SetAInterval(0, 2);
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.PlayMode = pmAnalog; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.AWaitFirst = 20; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.AInterval = 2; });
         player.SetCurrentTrack(&track);
     }
 
@@ -82,9 +82,9 @@ TEST(AnalogPlayErrors, ADriveThatStopsAtABadSectorEndsThePlayWithAnError)
     EmulatedPlayer ui{*disc.system};
     TKsCdPlayer& player = *ui.player;
     TTrackInfo track = disc.Track(1);
-    player.SetPlayMode(0, pmAnalog);
-    player.SetAWaitFirst(0, 20);
-    player.SetAInterval(0, 2);
+    player.EditDriveSettings(0, [&](TDriveSettings& s) { s.PlayMode = pmAnalog; });
+    player.EditDriveSettings(0, [&](TDriveSettings& s) { s.AWaitFirst = 20; });
+    player.EditDriveSettings(0, [&](TDriveSettings& s) { s.AInterval = 2; });
     player.SetCurrentTrack(&track);
     ASSERT_TRUE(player.Play());
     ASSERT_TRUE(ui.PumpUntil([&] { return !player.IsBusy(); }));
@@ -173,8 +173,8 @@ TEST_F(AnalogPlayTest, VolumeAndRoutingReachTheAudioControlPage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << int{c.mode} << " swap " << c.swap << " type " << c.modeCmdType);
-        player.SetASwapChannels(0, c.swap);
-        player.SetModeCmdType(0, c.modeCmdType);
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.ASwapChannels = c.swap; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.ModeCmdType = c.modeCmdType; });
         player.SetStereoMode(c.mode);
         ASSERT_TRUE(player.SetVolume(c.left, c.right));
         const int selects = disc.device->Count(kModeSelect10) + disc.device->Count(0x15);
@@ -189,7 +189,7 @@ TEST_F(AnalogPlayTest, VolumeAndRoutingReachTheAudioControlPage)
 
 TEST_F(AnalogPlayTest, ChangesDuringPlayReachTheDrive)
 {
-    player.SetASwapChannels(0, true);
+    player.EditDriveSettings(0, [&](TDriveSettings& s) { s.ASwapChannels = true; });
     Start();
     EXPECT_EQ(disc.AudioControl(), (Ports{2, 255, 1, 255}));
 
@@ -258,8 +258,8 @@ TEST_F(AnalogPlayTest, CdgPacksArriveDuringPlay)
         handed = 0;
         reading = c.readAtOnce;
         ui.ends = 0;
-        player.SetACdgReadAtOnce(0, c.readAtOnce);
-        player.SetACdgDispAtOnce(0, c.dispAtOnce);
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.ACdgReadAtOnce = c.readAtOnce; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.ACdgDispAtOnce = c.dispAtOnce; });
         const int readsBefore = disc.device->Count(kReadSubCode);
         const int pollsBefore = disc.device->Count(kReadSubChannel);
         Start();
@@ -291,7 +291,7 @@ TEST_F(AnalogPlayTest, CdgPacksArriveDuringPlay)
 
     // Without the component's CD+G switch nothing is read.
     player.CdgEnabled = false;
-    player.SetACdgReadAtOnce(0, 1);
+    player.EditDriveSettings(0, [&](TDriveSettings& s) { s.ACdgReadAtOnce = 1; });
     const int readsBefore = disc.device->Count(kReadSubCode);
     const int pollsBefore = disc.device->Count(kReadSubChannel);
     Start();

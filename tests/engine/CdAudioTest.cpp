@@ -323,7 +323,7 @@ class MciPlayTest : public ::testing::Test {
 protected:
     MciPlayTest()
     {
-        EXPECT_EQ(player.GetPlayMode(0), pmMci);
+        EXPECT_EQ(player.GetDriveSettings(0).PlayMode, pmMci);
         EXPECT_TRUE(player.Open(0));
         player.SetCurrentTrack(&track1);
     }
@@ -395,8 +395,8 @@ TEST_F(MciPlayTest, PauseAndSeekDecideWherePlayResumes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        player.SetUseTimeOffset(0, c.useTimeOffset);
-        player.SetTimeOffset(0, 75);
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.UseTimeOffset = c.useTimeOffset; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.TimeOffset = 75; });
         ASSERT_TRUE(player.Play());
         disc.Advance(milliseconds(2000));
 

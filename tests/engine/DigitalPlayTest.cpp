@@ -90,9 +90,10 @@ protected:
 
         TKsCdPlayer& player = *rig->player;
         EXPECT_EQ(player.GetCdDrives(), 1);
-        player.SetPlayMode(0, pmDigital);
-        EXPECT_EQ(player.GetPlayMode(0), pmDigital);
-        player.SetGain(0, 100); // as the application does from its settings
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.PlayMode = pmDigital; });
+        EXPECT_EQ(player.GetDriveSettings(0).PlayMode, pmDigital);
+        player.EditDriveSettings(0,
+                                 [&](TDriveSettings& s) { s.Gain = 100; }); // as the application does from its settings
         player.DiskWriterEnable = true;
         player.DiskWriterRootDir = dir.File("rips");
         TRig* r = rig.get();
@@ -171,7 +172,7 @@ TEST_F(DigitalPlayTest, EveryReadMethodRipsTheTrackSampleForSample)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.method) + " " + c.options);
         auto rig = MakeRig(disc, c.options);
-        rig->player->SetRipMethod(0, c.method);
+        rig->player->EditDriveSettings(0, [&](TDriveSettings& s) { s.RipMethod = c.method; });
         const TWavFile wav = Rip(*rig);
 
         ASSERT_TRUE(wav.pcmHeader);
@@ -190,7 +191,7 @@ TEST_F(DigitalPlayTest, TheReadOffsetMovesWhatIsRead)
     for (const std::int32_t offset : {100, -100, 2 * 588 + 7}) {
         SCOPED_TRACE(offset);
         auto rig = MakeRig(disc, "");
-        rig->player->SetOffsetSamples(0, offset);
+        rig->player->EditDriveSettings(0, [&](TDriveSettings& s) { s.OffsetSamples = offset; });
         const TWavFile wav = Rip(*rig);
         ASSERT_EQ(wav.samples.size(), kTrackSamples);
         EXPECT_EQ(RunEnd(wav.samples, 0, kFirstSample + offset, 1), kTrackSamples);
@@ -231,10 +232,10 @@ TEST_F(DigitalPlayTest, HeadSyncTakesTheStartFromTheSubChannelInsteadOfTheOffset
         SCOPED_TRACE(c.name);
         auto rig = MakeRig(c.shiftedDisc ? shifted : plain, c.options);
         TKsCdPlayer& player = *rig->player;
-        player.SetRipMethod(0, c.method);
-        player.SetSubCodeMode(0, c.mode);
-        player.SetSyncHeadPos(0, true);
-        player.SetOffsetSamples(0, kOffset);
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.RipMethod = c.method; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.SubCodeMode = c.mode; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.SyncHeadPos = true; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.OffsetSamples = kOffset; });
         const TWavFile wav = Rip(*rig);
         ASSERT_EQ(wav.samples.size(), kTrackSamples);
         EXPECT_EQ(RunEnd(wav.samples, 0, kFirstSample + c.shift, 1), kTrackSamples);
@@ -344,8 +345,8 @@ TEST_F(DigitalPlayTest, CdgPacksOfTheTrackReachOnCdgRead)
         auto rig = MakeRig(disc, c.options, c.track);
         TKsCdPlayer& player = *rig->player;
         player.CdgEnabled = true;
-        player.SetSubCodeMode(0, c.mode);
-        player.SetCdgSyncEnabled(0, c.sync);
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.SubCodeMode = c.mode; });
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.CdgSyncEnabled = c.sync; });
         const TWavFile wav = Rip(*rig);
         EXPECT_EQ(wav.samples.size(), kTrackSamples);
 
@@ -399,8 +400,8 @@ TEST_F(DigitalPlayTest, ASpeedChangeReachesTheComponentAndTheElapsedTimeFollowsI
     auto rig = MakeRig(MakeDisc("disc\ntrack length=01:00:00\n"), "", 1);
     TKsCdPlayer& player = *rig->player;
     player.DiskWriterEnable = false;
-    player.SetOutputMode(0);
-    player.SetWaveDevIndex(static_cast<std::uint32_t>(pulse));
+    player.EditOutputSettings([&](TOutputSettings& s) { s.OutputMode = 0; });
+    player.EditOutputSettings([&](TOutputSettings& s) { s.WaveDevIndex = static_cast<std::uint32_t>(pulse); });
     // The timer itself stays out of the way: each tick below is one call of its procedure.
     constexpr std::uint32_t kTick = 40000;
     player.SetInterval(kTick);

@@ -78,7 +78,7 @@ protected:
     // Sets drive D:'s mode, makes the track current and starts it.
     bool StartOn(PlayModes mode)
     {
-        player->SetPlayMode(0, mode);
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PlayMode = mode; });
         player->SetCurrentTrack(&track);
         if (mode == pmMci)
             player->Open(0);

@@ -99,7 +99,7 @@ TEST_F(PlayerTest, DispatchFollowsThePlayModeOfTheTracksDrive)
     EXPECT_TRUE(player->Stop());
 
     track.DriveLetter = "G:"; // a drive with no way to play
-    player->SetPlayMode(3, pmMci);
+    player->EditDriveSettings(3, [&](TDriveSettings& s) { s.PlayMode = pmMci; });
     player->SetCurrentTrack(&track);
     EXPECT_EQ(player->GetCurrentMode(), pmNone);
     EXPECT_FALSE(player->Play());
@@ -144,8 +144,8 @@ TEST_F(PlayerTest, MciSeekWhilePausedResumesAtTheTarget)
 
 TEST_F(PlayerTest, MciTimeOffsetMovesTheSavedPosition)
 {
-    player->SetUseTimeOffset(0, true);
-    player->SetTimeOffset(0, 75);
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.UseTimeOffset = true; });
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.TimeOffset = 75; });
     ASSERT_TRUE(StartOn(pmMci));
     ON_CALL(*cd, Position).WillByDefault([](std::uint32_t, TCdAddress& p) {
         p = TCdAddress{0, 0, 12, 0};
@@ -335,7 +335,7 @@ TEST_F(PlayerTest, SettingsReachThePlayingEngineAndStayWhenRefused)
     player->SetStereoMode(5);
     EXPECT_EQ(player->GetStereoMode(), smSide);
 
-    player->SetUseNormalizer(0, false);
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.UseNormalizer = false; });
     EXPECT_CALL(*digital, SetNormalizer(::testing::Field(&TNormParams::enabled, false)));
     player->SetNormParams(true, 10, 60, 33, 0, 180, 100, true, 75);
     EXPECT_TRUE(player->GetNormParams().enabled);
@@ -343,18 +343,18 @@ TEST_F(PlayerTest, SettingsReachThePlayingEngineAndStayWhenRefused)
 
 TEST_F(PlayerTest, DigitalPlayHandsOverTheDrivesSettings)
 {
-    player->SetMinSectorIsTrack1(0, true);
-    player->SetMinSectorIsTrack1Min(0, 200);
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.MinSectorIsTrack1 = true; });
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.MinSectorIsTrack1Min = 200; });
     player->SetTrack1Address(0, 182); // below the minimum: MinSector stays
-    player->SetMinSector(0, 33);
-    player->SetMaxSectorMode(0, 2);
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.MinSector = 33; });
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.MaxSectorMode = 2; });
     player->SetLeadOut(0, 0, 90000);
     player->SetLeadOut(0, 1, 60000);
     track.Session = 1;
     track.PreEmphasis = true;
     player->DeEmphasize = true;
-    player->SetWaveOutputFormat(3);
-    player->SetInternalFormat(4);
+    player->EditOutputSettings([&](TOutputSettings& s) { s.WaveOutputFormat = 3; });
+    player->EditOutputSettings([&](TOutputSettings& s) { s.InternalFormat = 4; });
     EXPECT_CALL(*digital, SetMinFrame(33));
     EXPECT_CALL(*digital, SetMaxFrame(60000));
     EXPECT_CALL(*digital, SetDeEmphasis(true));

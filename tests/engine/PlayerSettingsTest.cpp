@@ -13,24 +13,40 @@ TEST(PlayerSettings, SettersKeepTheirRules)
         Get get;
         int value, expected;
     };
-    const Set overlaps = [](TKsCdPlayer& p, int v) { p.SetOverlaps(0, static_cast<std::uint8_t>(v)); };
-    const Get getOverlaps = [](const TKsCdPlayer& p) { return int{p.GetOverlaps(0)}; };
-    const Set compares = [](TKsCdPlayer& p, int v) { p.SetCompares(0, static_cast<std::uint8_t>(v)); };
-    const Get getCompares = [](const TKsCdPlayer& p) { return int{p.GetCompares(0)}; };
-    const Set rip = [](TKsCdPlayer& p, int v) { p.SetRipMethod(0, static_cast<RipMethods>(v)); };
-    const Get getRip = [](const TKsCdPlayer& p) { return int{p.GetRipMethod(0)}; };
-    const Set cdgOffset = [](TKsCdPlayer& p, int v) { p.SetCdgSyncOffset(0, static_cast<std::uint8_t>(v)); };
-    const Get getCdgOffset = [](const TKsCdPlayer& p) { return int{p.GetCdgSyncOffset(0)}; };
-    const Set gain = [](TKsCdPlayer& p, int v) { p.SetGain(0, v); };
-    const Get getGain = [](const TKsCdPlayer& p) { return p.GetGain(0); };
-    const Set toc = [](TKsCdPlayer& p, int v) { p.SetReadTocMode(0, v); };
-    const Get getToc = [](const TKsCdPlayer& p) { return p.GetReadTocMode(0); };
-    const Set gapMode = [](TKsCdPlayer& p, int v) { p.SetPreGapMode(0, v); };
-    const Get getGapMode = [](const TKsCdPlayer& p) { return p.GetPreGapMode(0); };
-    const Set gapMethod = [](TKsCdPlayer& p, int v) { p.SetPreGapMethod(0, v); };
-    const Get getGapMethod = [](const TKsCdPlayer& p) { return p.GetPreGapMethod(0); };
-    const Set modeCmd = [](TKsCdPlayer& p, int v) { p.SetModeCmdType(0, v); };
-    const Get getModeCmd = [](const TKsCdPlayer& p) { return p.GetModeCmdType(0); };
+    const Set overlaps = [](TKsCdPlayer& p, int v) {
+        p.EditDriveSettings(0, [&](TDriveSettings& s) { s.Overlaps = static_cast<std::uint8_t>(v); });
+    };
+    const Get getOverlaps = [](const TKsCdPlayer& p) { return int{p.GetDriveSettings(0).Overlaps}; };
+    const Set compares = [](TKsCdPlayer& p, int v) {
+        p.EditDriveSettings(0, [&](TDriveSettings& s) { s.Compares = static_cast<std::uint8_t>(v); });
+    };
+    const Get getCompares = [](const TKsCdPlayer& p) { return int{p.GetDriveSettings(0).Compares}; };
+    const Set rip = [](TKsCdPlayer& p, int v) {
+        p.EditDriveSettings(0, [&](TDriveSettings& s) { s.RipMethod = static_cast<RipMethods>(v); });
+    };
+    const Get getRip = [](const TKsCdPlayer& p) { return int{p.GetDriveSettings(0).RipMethod}; };
+    const Set cdgOffset = [](TKsCdPlayer& p, int v) {
+        p.EditDriveSettings(0, [&](TDriveSettings& s) { s.CdgSyncOffset = static_cast<std::uint8_t>(v); });
+    };
+    const Get getCdgOffset = [](const TKsCdPlayer& p) { return int{p.GetDriveSettings(0).CdgSyncOffset}; };
+    const Set gain = [](TKsCdPlayer& p, int v) { p.EditDriveSettings(0, [&](TDriveSettings& s) { s.Gain = v; }); };
+    const Get getGain = [](const TKsCdPlayer& p) { return p.GetDriveSettings(0).Gain; };
+    const Set toc = [](TKsCdPlayer& p, int v) {
+        p.EditDriveSettings(0, [&](TDriveSettings& s) { s.ReadTocMode = v; });
+    };
+    const Get getToc = [](const TKsCdPlayer& p) { return p.GetDriveSettings(0).ReadTocMode; };
+    const Set gapMode = [](TKsCdPlayer& p, int v) {
+        p.EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = v; });
+    };
+    const Get getGapMode = [](const TKsCdPlayer& p) { return p.GetDriveSettings(0).PreGapMode; };
+    const Set gapMethod = [](TKsCdPlayer& p, int v) {
+        p.EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMethod = v; });
+    };
+    const Get getGapMethod = [](const TKsCdPlayer& p) { return p.GetDriveSettings(0).PreGapMethod; };
+    const Set modeCmd = [](TKsCdPlayer& p, int v) {
+        p.EditDriveSettings(0, [&](TDriveSettings& s) { s.ModeCmdType = v; });
+    };
+    const Get getModeCmd = [](const TKsCdPlayer& p) { return p.GetDriveSettings(0).ModeCmdType; };
     const Set play = [](TKsCdPlayer& p, int v) { p.SetPlayPriority(static_cast<PlayPriorities>(v)); };
     const Get getPlay = [](const TKsCdPlayer& p) { return p.GetPlayPriority(); };
     const Set asio = [](TKsCdPlayer& p, int v) { p.SetAsioPriority(static_cast<PlayPriorities>(v)); };
@@ -72,15 +88,15 @@ TEST(PlayerSettings, SettersKeepTheirRules)
 TEST_F(PlayerTest, DriveIndexesOutsideTheRangeAreIgnored)
 {
     for (const int bad : {-1, 26, 1000}) {
-        player->SetReadAtOnce(bad, 9);
-        EXPECT_EQ(player->GetReadAtOnce(bad), 0);
-        EXPECT_EQ(player->GetPlayMode(bad), pmNone);
-        EXPECT_EQ(player->GetAWaitFirst(bad), 0u);
+        player->EditDriveSettings(bad, [&](TDriveSettings& s) { s.ReadAtOnce = 9; });
+        EXPECT_EQ(player->GetDriveSettings(bad), TDriveSettings{}) << "an unknown drive reads as the defaults";
         EXPECT_FALSE(player->GetUseSpti(bad));
     }
-    EXPECT_EQ(player->GetReadAtOnce(25), 25) << "defaults hold for every drive";
-    EXPECT_EQ(player->GetAWaitFirst(25), 200u);
-    EXPECT_TRUE(player->GetUseNormalizer(25));
+    for (int i = 0; i < kMaxDrives; ++i)
+        EXPECT_EQ(player->GetDriveSettings(i).ReadAtOnce, 25) << "no drive took the change: " << i;
+    EXPECT_EQ(player->GetDriveSettings(25).ReadAtOnce, 25) << "defaults hold for every drive";
+    EXPECT_EQ(player->GetDriveSettings(25).AWaitFirst, 200u);
+    EXPECT_TRUE(player->GetDriveSettings(25).UseNormalizer);
 }
 
 TEST(PlayerPlayMode, FallsBackToWhatTheDriveOffers)
@@ -101,8 +117,9 @@ TEST(PlayerPlayMode, FallsBackToWhatTheDriveOffers)
             std::make_unique<FakeDriveList>(std::vector<FakeDriveList::Drive>{{"D:", c.mci, c.aspi, c.spti}});
         TKsCdPlayer player(std::move(engines));
         player.GetCdDrives();
-        player.SetPlayMode(0, c.requested);
-        EXPECT_EQ(player.GetPlayMode(0), c.stored) << c.mci << c.aspi << c.spti << " asked " << int(c.requested);
+        player.EditDriveSettings(0, [&](TDriveSettings& s) { s.PlayMode = c.requested; });
+        EXPECT_EQ(player.GetDriveSettings(0).PlayMode, c.stored)
+            << c.mci << c.aspi << c.spti << " asked " << int(c.requested);
     }
 }
 
@@ -110,15 +127,15 @@ TEST_F(PlayerTest, ScanSetsTransportsAndModes)
 {
     EXPECT_EQ(driveList->lastSelector, 0);
     EXPECT_TRUE(driveList->lastAddNonLettered);
-    EXPECT_EQ(player->GetPlayMode(0), pmMci);
-    EXPECT_EQ(player->GetPlayMode(1), pmAnalog) << "no CD-audio device on E:";
+    EXPECT_EQ(player->GetDriveSettings(0).PlayMode, pmMci);
+    EXPECT_EQ(player->GetDriveSettings(1).PlayMode, pmAnalog) << "no CD-audio device on E:";
     EXPECT_FALSE(player->GetUseSpti(0)) << "ASPI preferred where offered";
 
     player->NoMci = true;
     player->NoAspi = true;
     EXPECT_EQ(player->GetCdDrives(), 4);
     EXPECT_EQ(driveList->lastSelector, 2);
-    EXPECT_EQ(player->GetPlayMode(0), pmAnalog);
+    EXPECT_EQ(player->GetDriveSettings(0).PlayMode, pmAnalog);
     EXPECT_FALSE(player->GetMciAvails(0));
     player->NoSpti = true;
     player->GetCdDrives();
@@ -139,8 +156,37 @@ TEST_F(PlayerTest, UseSptiNeedsBothTransportsAndNoPlay)
     EXPECT_TRUE(player->GetUseSpti(0));
     player->SetUseSpti(1, true); // E: has no SPTI
     EXPECT_FALSE(player->GetUseSpti(1));
-    player->SetPlayMode(0, pmDigital); // storing a SCSI mode turns SPTI off where ASPI is offered
+    player->EditDriveSettings(0, [&](TDriveSettings& s) {
+        s.PlayMode = pmDigital;
+    }); // storing a SCSI mode turns SPTI off where ASPI is offered
     EXPECT_FALSE(player->GetUseSpti(0));
+}
+
+TEST_F(PlayerTest, SettingsHandedOverAsAWholeAreHeldTogether)
+{
+    // Read at once, overlaps and compares that only fit together: each is checked against
+    // the others as handed over, not against what the drive held before.
+    TDriveSettings wanted = player->GetDriveSettings(0);
+    wanted.ReadAtOnce = 40;
+    wanted.Overlaps = 30;
+    wanted.Compares = 20;
+    wanted.BufLength = 250;
+    wanted.PreGapMode = 7; // refused: keeps the held 0
+    player->SetDriveSettings(0, wanted);
+    const TDriveSettings held = player->GetDriveSettings(0);
+    EXPECT_EQ(held.ReadAtOnce, 40);
+    EXPECT_EQ(held.Overlaps, 30);
+    EXPECT_EQ(held.Compares, 20);
+    EXPECT_EQ(held.BufLength, 250u);
+    EXPECT_EQ(held.PreGapMode, 0);
+
+    // Handing back what was read changes nothing, the transport choice included.
+    player->SetUseSpti(0, true);
+    player->EditDriveSettings(0, [](TDriveSettings& s) { s.PlayMode = pmDigital; });
+    player->SetUseSpti(0, true);
+    player->SetDriveSettings(0, player->GetDriveSettings(0));
+    EXPECT_EQ(player->GetDriveSettings(0).PlayMode, pmDigital);
+    EXPECT_TRUE(player->GetUseSpti(0)) << "only a change of play mode picks the transport anew";
 }
 
 TEST_F(PlayerTest, VolumeTables)

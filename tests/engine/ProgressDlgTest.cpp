@@ -66,8 +66,8 @@ struct EmulatedDrive {
         player = std::make_unique<TKsCdPlayer>(std::move(engines));
         player->NoMci = true;
         EXPECT_EQ(player->GetCdDrives(), 1);
-        player->SetPreGapMode(0, 1);
-        player->SetPreGapMethod(0, 1);
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = 1; });
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMethod = 1; });
         player->SetProgressFactory(TCdpProgressDlg::Factory());
     }
 

@@ -55,7 +55,7 @@ TEST_F(ScsiDrivesTest, TrayOperationsReachTheDriveThroughEitherPath)
 {
     ASSERT_EQ(player->GetCdDrives(), 1);
     for (const bool letterPath : {false, true}) {
-        player->SetPlayMode(0, pmDigital);
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PlayMode = pmDigital; });
         player->SetUseSpti(0, letterPath);
         ASSERT_EQ(player->GetUseSpti(0), letterPath);
         EXPECT_TRUE(player->IsTrayLoaded("V:"));
@@ -82,11 +82,11 @@ TEST_F(ScsiDrivesTest, ReadSpeedsComeFromTheDriveUnlessModeCommandsAreOff)
 {
     constexpr std::uint8_t kSetCdSpeed = 0xBB, kModeSense6 = 0x1A, kModeSense10 = 0x5A;
     ASSERT_EQ(player->GetCdDrives(), 1);
-    player->SetPlayMode(0, pmDigital);
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PlayMode = pmDigital; });
     for (const bool letterPath : {false, true}) {
         SCOPED_TRACE(letterPath ? "letter path" : "adapter path");
         player->SetUseSpti(0, letterPath);
-        player->SetModeCmdType(0, 0);
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.ModeCmdType = 0; });
         std::uint32_t speeds[16] = {};
         ASSERT_EQ(player->GetReadSpeeds(0, 16, speeds), 6) << "the emulated drive's six speeds";
         EXPECT_EQ(speeds[0], 706u);
@@ -95,7 +95,7 @@ TEST_F(ScsiDrivesTest, ReadSpeedsComeFromTheDriveUnlessModeCommandsAreOff)
         const int sent[] = {device.Count(kSetCdSpeed), device.Count(kModeSense6), device.Count(kModeSense10)};
         EXPECT_GT(sent[0], 0);
         EXPECT_GT(sent[1] + sent[2], 0);
-        player->SetModeCmdType(0, -1);
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.ModeCmdType = -1; });
         EXPECT_EQ(player->GetReadSpeeds(0, 16, speeds), 0);
         EXPECT_EQ(device.Count(kSetCdSpeed), sent[0]) << "no SET CD SPEED with mode commands off";
         EXPECT_EQ(device.Count(kModeSense6), sent[1]) << "no MODE SENSE(6)";

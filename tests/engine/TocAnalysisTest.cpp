@@ -137,11 +137,11 @@ public:
     {
         TCdToc toc;
         TCddbParams params;
-        const int mode = player->GetPreGapMode(0);
-        player->SetReadTocMode(0, readTocMode);
-        player->SetPreGapMode(0, 0);
+        const int mode = player->GetDriveSettings(0).PreGapMode;
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.ReadTocMode = readTocMode; });
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = 0; });
         EXPECT_TRUE(player->GetDiscInfo("V:", toc, params));
-        player->SetPreGapMode(0, mode);
+        player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = mode; });
         codes.clear();
         return toc;
     }
@@ -174,8 +174,8 @@ TEST(TocAnalysis, PreGapsAreFoundByEveryMethodToTheFrame)
     for (const Case c : {Case{0, 1, false}, Case{1, 2, false}, Case{2, 1, true}, Case{3, 2, true}}) {
         SCOPED_TRACE(::testing::Message() << "method " << c.method << ", mode " << c.preGapMode);
         EmulatedToc e(kGapsDisc);
-        e.player->SetPreGapMethod(0, c.method);
-        e.player->SetPreGapMode(0, c.preGapMode);
+        e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMethod = c.method; });
+        e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = c.preGapMode; });
         TCdToc toc;
         TCddbParams params;
         ASSERT_TRUE(e.player->GetDiscInfo("V:", toc, params));
@@ -211,9 +211,9 @@ TEST(TocAnalysis, PreGapsAreFoundByEveryMethodToTheFrame)
 TEST(TocAnalysis, FirstTrackOfALaterSessionIsNotSearched)
 {
     EmulatedToc e(kTwoSessions);
-    e.player->SetReadTocMode(0, 1);
-    e.player->SetPreGapMode(0, 1);
-    e.player->SetPreGapMethod(0, 2);
+    e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.ReadTocMode = 1; });
+    e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = 1; });
+    e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMethod = 2; });
     TCdToc toc;
     TCddbParams params;
     ASSERT_TRUE(e.player->GetDiscInfo("V:", toc, params));
@@ -270,8 +270,8 @@ TEST(TocAnalysis, ManualTableMatchesTheGeneratedOne)
 TEST(TocAnalysis, ManualTableThenPreGaps)
 {
     EmulatedToc e(kGapsDisc);
-    e.player->SetPreGapMode(0, 2);
-    e.player->SetPreGapMethod(0, 3);
+    e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = 2; });
+    e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMethod = 3; });
     TCdToc toc;
     TCddbParams params;
     ASSERT_TRUE(e.player->GetTocManual("V:", toc, params));
@@ -292,8 +292,8 @@ TEST(TocAnalysis, CancelledPreGapAnalysisMovesNoStartOrEnd)
         EmulatedToc e(kGapsDisc);
         const TCdToc plain = e.Plain(0);
         e.player->CancelDlgOperation(); // no analysis runs: nothing to cancel
-        e.player->SetPreGapMode(0, 1);
-        e.player->SetPreGapMethod(0, 3);
+        e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = 1; });
+        e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMethod = 3; });
         int steps = 0;
         e.onNotify = [&](int code) {
             if (code == anStep && ++steps == cancelAt - 1)
@@ -363,8 +363,8 @@ TEST(TocAnalysis, AFailedSearchLeavesItsTrackAndTheAnalysisGoesOn)
         const bool hang = c.fastReads < (1 << 30);
         EmulatedToc e(kGapsDisc, c.options, c.wait, c.fastReads);
         const TCdToc plain = e.Plain(0);
-        e.player->SetPreGapMode(0, 1);
-        e.player->SetPreGapMethod(0, c.method);
+        e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMode = 1; });
+        e.player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PreGapMethod = c.method; });
         TCdToc toc;
         TCddbParams params;
         const auto start = std::chrono::steady_clock::now();
@@ -562,7 +562,7 @@ TEST_F(DiscInfoTest, WithoutScsiTheDeviceTableAndIdentityAreUsed)
     for (const Case c : {Case{"305419896", 7, 305419896}, Case{"", 7, 7}, Case{"12AB", 7, 7}}) {
         SCOPED_TRACE(c.identity);
         DeviceDisc(c.identity, c.serial);
-        player->SetPreGapMode(2, 1);
+        player->EditDriveSettings(2, [&](TDriveSettings& s) { s.PreGapMode = 1; });
         EXPECT_CALL(*commands, ReadQ).Times(0);
         EXPECT_CALL(*commands, LockTray).Times(0);
         TCdToc toc;
@@ -594,7 +594,7 @@ TEST_F(DiscInfoTest, FullTableRefusedFallsBackToTheNormalForm)
     EXPECT_CALL(*commands, ReadTocAdvanced(1, Transport::Aspi, false, _)).WillOnce(Return(false));
     EXPECT_CALL(*commands, ReadTocNormal(1, Transport::Aspi, _))
         .WillOnce(DoAll(SetArgReferee<2>(normal), Return(true)));
-    player->SetReadTocMode(1, 1);
+    player->EditDriveSettings(1, [&](TDriveSettings& s) { s.ReadTocMode = 1; });
     TCdToc toc;
     TCddbParams params;
     ASSERT_TRUE(player->GetDiscInfo("E:", toc, params));
@@ -618,7 +618,7 @@ TEST_F(DiscInfoTest, NoWayToTheDiscFails)
 
 TEST_F(DiscInfoTest, CdTextGoesThroughTheAdapterPathWhereThereIsOne)
 {
-    player->SetPlayMode(0, pmDigital);
+    player->EditDriveSettings(0, [&](TDriveSettings& s) { s.PlayMode = pmDigital; });
     player->SetUseSpti(0, true);
     ASSERT_TRUE(player->GetUseSpti(0));
     EXPECT_CALL(*commands, ReadCdText(0, Transport::Aspi, _, 8, _))

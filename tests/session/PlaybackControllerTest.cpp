@@ -74,7 +74,7 @@ protected:
         settings.PlayOrder = poList;
         player = MakePlayer(session);
         letter = session.ImageLetter();
-        player->SetPlayMode(player->GetDriveIndex(letter), mode);
+        player->EditDriveSettings(player->GetDriveIndex(letter), [&](TDriveSettings& s) { s.PlayMode = mode; });
         controller = std::make_unique<TPlaybackController>(*player, settings, dir.Path().string());
         view = std::make_unique<RecordingView>(controller->Rows());
         controller->SetView(view.get());
@@ -259,7 +259,7 @@ TEST_F(ControllerFixture, AReadErrorGoesOnWhenPlayedAndStopsWhenWritten)
     EXPECT_EQ(view->failed, (std::vector<std::pair<int, bool>>{{3, true}}));
 
     ASSERT_TRUE(controller->UnloadDrive(letter));
-    player->SetPlayMode(player->GetDriveIndex(letter), pmDigital);
+    player->EditDriveSettings(player->GetDriveIndex(letter), [&](TDriveSettings& s) { s.PlayMode = pmDigital; });
     Load();
     settings.DiskWriterEnable = player->DiskWriterEnable = true;
     settings.PlayOrder = poSingle; // one row at a time: the error is the play's own

@@ -249,11 +249,13 @@ int Toc(const Arguments& a)
         return status;
     const std::unique_ptr<TKsCdPlayer> player = MakePlayer(session);
     const int index = player->GetDriveIndex(drive->DriveLetter);
-    player->SetPlayMode(index, pmDigital);  // the drive's own commands, not the CD-audio device
-    if (a.Has("--pregaps")) {
-        player->SetPreGapMode(index, 2);  // starts stay at index 1; index 0 is recorded
-        player->SetPreGapMethod(index, kMethods.at(a.Get("--pregaps")));
-    }
+    player->EditDriveSettings(index, [&](TDriveSettings& d) {
+        d.PlayMode = pmDigital; // the drive's own commands, not the CD-audio device
+        if (a.Has("--pregaps")) {
+            d.PreGapMode = 2; // starts stay at index 1; index 0 is recorded
+            d.PreGapMethod = kMethods.at(a.Get("--pregaps"));
+        }
+    });
     TCdToc toc{};
     TCddbParams params;
     const bool read = a.Has("--manual") ? player->GetTocManual(drive->DriveLetter, toc, params)
@@ -480,7 +482,8 @@ int Info(const Arguments& a)
     if (!drive)
         return status;
     const std::unique_ptr<TKsCdPlayer> player = MakePlayer(session);
-    player->SetPlayMode(player->GetDriveIndex(drive->DriveLetter), pmDigital);
+    player->EditDriveSettings(player->GetDriveIndex(drive->DriveLetter),
+                              [](TDriveSettings& d) { d.PlayMode = pmDigital; });
     TDiscTitles titles;
     TCddbParams params;
     if (!LookUpDrive(*player, drive->DriveLetter, lookup.settings, titles, params))
