@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     main.DeferredStartup();
 
     int started = 0;
-    QObject::connect(&main, &TQvpMainFrm::TrackStarted, &main, [&] { ++started; });
+    QObject::connect(&main.Context(), &TAppContext::TrackStarted, &main, [&] { ++started; });
     main.Action("PlayPlay")->trigger();
 
     // At 120 times the clock a minute of disc time passes in half a second.

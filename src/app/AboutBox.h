@@ -4,7 +4,7 @@
 
 #include <QUrl>
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 
 namespace vantrel {
 

@@ -9,53 +9,22 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/LyricsDisplayer.h"
-#include "app/LyricsOptionForm.h"
-#include "app/LyricsSettingForm.h"
+#include "app/AppPaths.h"
 #include "app/CdgDisplay.h"
 #include "app/EqForm.h"
 #include "app/EqPreset.h"
+#include "app/LanguageTexts.h"
+#include "app/LyricsDisplayer.h"
+#include "app/LyricsOptionForm.h"
+#include "app/LyricsSettingForm.h"
 #include "app/OutputDlg.h"
 #include "app/PlayMethodForm.h"
 #include "app/SpeedDlg.h"
 #include "drive/CdToc.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
-#include "app/QvpMainFrm.h"
 
 namespace vantrel {
-
-TToolWindow::TToolWindow(std::string objectName, std::string section, std::string titleKey) : QWidget(nullptr)
-{
-    setObjectName(QString::fromStdString(objectName));
-    if (!titleKey.empty())
-        bindings_.Add(section, titleKey, [this](const QString& text) { setWindowTitle(text); });
-}
-
-void TToolWindow::setVisible(bool visible)
-{
-    if (visible)
-        PrepareToShow();
-    QWidget::setVisible(visible);
-}
-
-TSettingsDialog::TSettingsDialog(std::string objectName, std::string section, std::string titleKey, bool okOnly)
-    : QDialog(nullptr)
-{
-    setObjectName(QString::fromStdString(objectName));
-    bindings_.Add(section, titleKey, [this](const QString& text) { setWindowTitle(text); });
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    buttons_ = new QDialogButtonBox(okOnly ? QDialogButtonBox::Ok : QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons_);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    bindings_.Add("General", "OKBtn", [this](const QString& t) { buttons_->button(QDialogButtonBox::Ok)->setText(t); });
-    if (!okOnly)
-        bindings_.Add("General", "CancelBtn",
-                      [this](const QString& t) { buttons_->button(QDialogButtonBox::Cancel)->setText(t); });
-}
-
 
 TAppWindows::TAppWindows() = default;
 
@@ -73,46 +42,33 @@ TAppWindows::~TAppWindows() = default;
 void TAppWindows::Create(TKsCdPlayer& player)
 {
     const auto ready = [this](QWidget& w) { Ready(w); };
-    // What the dialogs that edit the main window's values need of it, once it is known.
-    const auto withMain = [this](auto window) {
-        if (main_)
-            window->SetMainForm(*main_);
+    // Each window made after the context is known is given it at once.
+    const auto given = [this](auto window) {
+        if (context_)
+            GiveContextTo(*window);
         return window;
     };
     PlayListForm.SetMaker([&player] { return std::make_unique<TPlayListForm>(player); }, ready);
-    LyricsForm.SetMaker([&player] { return std::make_unique<TLyricsDisplayer>(player); }, ready);
-    // The windows that drive the player through the main window's settings, once it is known.
-    const auto attached = [this](auto window) {
-        if (main_)
-            window->Attach(*main_);
-        return window;
-    };
-    EqForm.SetMaker([&player, attached] { return attached(std::make_unique<TEqForm>(player)); }, ready);
-    SpeedDlg.SetMaker([&player, attached] { return attached(std::make_unique<TSpeedDlg>(player)); }, ready);
-    CdgForm.SetMaker([&player] { return std::make_unique<TCdgDisplay>(player); }, ready);
-    EditForm.SetMaker([&player, withMain] { return withMain(std::make_unique<TEditForm>(player)); }, ready);
+    LyricsForm.SetMaker([&player, given] { return given(std::make_unique<TLyricsDisplayer>(player)); }, ready);
+    EqForm.SetMaker([&player, given] { return given(std::make_unique<TEqForm>(player)); }, ready);
+    SpeedDlg.SetMaker([&player, given] { return given(std::make_unique<TSpeedDlg>(player)); }, ready);
+    CdgForm.SetMaker([&player, given] { return given(std::make_unique<TCdgDisplay>(player)); }, ready);
+    EditForm.SetMaker([&player, given] { return given(std::make_unique<TEditForm>(player)); }, ready);
     LyrSetDlg.SetMaker([this] { return std::make_unique<TLyricsSettingForm>(*LyricsForm); }, ready);
     LyrDesignDlg.SetMaker([this] { return std::make_unique<TLyricsOptionForm>(*LyricsForm); }, ready);
     GenSetDlg.SetMaker(
-        [this, withMain] {
-            auto dialog = withMain(std::make_unique<TGeneralSettingForm>());
+        [this, given] {
+            auto dialog = given(std::make_unique<TGeneralSettingForm>());
             dialog->OnOutputFormat = [this] { OutSetDlg->exec(); };
             return dialog;
         },
         ready);
-    AboutDlg.SetMaker([withMain] { return withMain(std::make_unique<TAboutBox>()); }, ready);
-    DiscIdDlg.SetMaker([&player, withMain] { return withMain(std::make_unique<TCddbIdForm>(player)); }, ready);
-    DesignDlg.SetMaker([withMain] { return withMain(std::make_unique<TPanelSettingForm>()); }, ready);
-    PlaySetDlg.SetMaker(
-        [this, &player] {
-            auto dialog = std::make_unique<TPlayMethodForm>(player);
-            if (main_ && extras_)
-                dialog->Attach(*main_, *extras_, *OutSetDlg);
-            return dialog;
-        },
-        ready);
-    NormSetDlg.SetMaker([withMain] { return withMain(std::make_unique<TNormSettingForm>()); }, ready);
-    CddbSetDlg.SetMaker([withMain] { return withMain(std::make_unique<TDatabaseSettingDlg>()); }, ready);
+    AboutDlg.SetMaker([given] { return given(std::make_unique<TAboutBox>()); }, ready);
+    DiscIdDlg.SetMaker([&player, given] { return given(std::make_unique<TCddbIdForm>(player)); }, ready);
+    DesignDlg.SetMaker([given] { return given(std::make_unique<TPanelSettingForm>()); }, ready);
+    PlaySetDlg.SetMaker([&player, given] { return given(std::make_unique<TPlayMethodForm>(player)); }, ready);
+    NormSetDlg.SetMaker([given] { return given(std::make_unique<TNormSettingForm>()); }, ready);
+    CddbSetDlg.SetMaker([given] { return given(std::make_unique<TDatabaseSettingDlg>()); }, ready);
     OutSetDlg.SetMaker([] { return std::make_unique<TOutputDlg>(); }, ready);
 
     // The track list and the windows that follow the play are there from the start; the
@@ -126,35 +82,37 @@ void TAppWindows::MakeAll()
             CddbSetDlg, OutSetDlg);
 }
 
-void TAppWindows::Attach(TQvpMainFrm& main, TDriveExtrasTable& extras)
+template <class T> void TAppWindows::GiveContextTo(T& window)
 {
-    extras_ = &extras;
-    main_ = &main;
-    if (TEqForm* eq = EqForm.IfMade())
-        eq->Attach(main);
-    else
-        ApplyStartEqualizer(main.Player(), main.Settings().EqCustomFQ, HeldEqQ(main.Settings().EqDefaultQ),
-                            main.Paths().settingsDir + "/Default.equ");
-    if (TSpeedDlg* speed = SpeedDlg.IfMade())
-        speed->Attach(main);
-    if (TPlayMethodForm* dialog = PlaySetDlg.IfMade())
-        dialog->Attach(main, extras, *OutSetDlg);
+    if constexpr (std::is_same_v<T, TPlayMethodForm>)
+        window.Attach(*context_, *extras_, *OutSetDlg);
+    else if constexpr (requires { window.SetContext(*context_); })
+        window.SetContext(*context_);
 }
 
-void TAppWindows::SetMainForm(TQvpMainFrm& main)
+void TAppWindows::Connect(TAppContext& context, TDriveExtrasTable& extras)
 {
-    main_ = &main;
-    const auto give = [&main](auto* window) {
+    context_ = &context;
+    extras_ = &extras;
+    const auto give = [this](auto* window) {
         if (window)
-            window->SetMainForm(main);
+            GiveContextTo(*window);
     };
+    give(LyricsForm.IfMade());
+    give(EqForm.IfMade());
+    give(SpeedDlg.IfMade());
+    give(CdgForm.IfMade());
     give(EditForm.IfMade());
     give(GenSetDlg.IfMade());
     give(AboutDlg.IfMade());
     give(DiscIdDlg.IfMade());
     give(DesignDlg.IfMade());
+    give(PlaySetDlg.IfMade());
     give(NormSetDlg.IfMade());
     give(CddbSetDlg.IfMade());
+    if (!EqForm.IfMade())
+        ApplyStartEqualizer(context.Player(), context.Settings().EqCustomFQ, HeldEqQ(context.Settings().EqDefaultQ),
+                            context.Paths().settingsDir + "/Default.equ");
 }
 
 namespace {
@@ -263,10 +221,10 @@ void TAppWindows::TakePlaces(TMainSettings& s) const
 
 void TAppWindows::Ready(QWidget& window)
 {
-    if (!main_)
+    if (!context_)
         return; // made at start-up: the main window hands out language and places later
     if (auto* lang = dynamic_cast<ILangWindow*>(&window))
-        lang->ApplyLanguage(main_->Texts());
+        lang->ApplyLanguage(context_->Texts());
     if (places_)
         ForEachPlace(*this, *places_, [&window](QWidget& made, const auto& place) {
             if (&made == &window)

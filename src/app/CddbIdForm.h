@@ -2,7 +2,7 @@
 // disc, or "No track playing".
 #pragma once
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 
 class QLineEdit;
 

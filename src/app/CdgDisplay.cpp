@@ -16,11 +16,13 @@
 #include <sstream>
 #include <system_error>
 
-#include "session/CdgFile.h"
-#include "app/QvpMainFrm.h"
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
 #include "engine/WavFileName.h"
+#include "session/CdgFile.h"
 
 namespace vantrel {
 
@@ -147,8 +149,8 @@ void TCdgDisplay::BuildMenu()
     top_ = make(popup_, "SettingTop", "StayTop", [this] {
         SetStayOnTop(!StayOnTop());
         // The main window kept on top stays above this one.
-        if (main_ && main_->Settings().StayOnTop)
-            main_->raise();
+        if (context_ && context_->Settings().StayOnTop)
+            context_->Main().RaiseMainWindow();
     });
     popup_->addSeparator();
     save_ = make(popup_, "FileCdgBmp", "Save", [this] { SaveForTrack(false); });
@@ -163,23 +165,23 @@ void TCdgDisplay::BuildMenu()
     addAction(saveScaled_);
 }
 
-void TCdgDisplay::Connect(TQvpMainFrm& main)
+void TCdgDisplay::SetContext(TAppContext& context)
 {
-    main_ = &main;
-    const TMainSettings& s = main.Settings();
+    context_ = &context;
+    const TMainSettings& s = context.Settings();
     SetSizeable(s.CdgSizeable);
     SetEasyScroll(s.CdgEasyScroll);
     SetStayOnTop(s.CdgStayOnTop);
     // The player raises the event through its hidden window, pumped on this thread; from
     // any other thread the packs are taken here on this one.
     player_.OnCdgRead = [this](TKsCdPlayer&, TCdgBuffer&) { QMetaObject::invokeMethod(this, [this] { TakePacks(); }); };
-    connect(&main, &TQvpMainFrm::TrackStarted, this, [this] { ResetPicture(); });
-    connect(&main, &TQvpMainFrm::PlayStateChanged, this, [this] {
+    connect(&context, &TAppContext::TrackStarted, this, [this] { ResetPicture(); });
+    connect(&context, &TAppContext::PlayStateChanged, this, [this] {
         if (!player_.IsPlaying())
             ResetPicture();
     });
-    main.addAction(save_);
-    main.addAction(saveScaled_);
+    context.Main().AddAction(save_);
+    context.Main().AddAction(saveScaled_);
 }
 
 void TCdgDisplay::TakeSettings(TMainSettings& s) const
@@ -239,9 +241,9 @@ bool TCdgDisplay::SavePictureScaled(const std::string& file) const
 std::string TCdgDisplay::SaveForTrack(bool screenSize) const
 {
     const TTrackInfo* track = player_.GetCurrentTrack();
-    if (!main_ || !track)
+    if (!context_ || !track)
         return {};
-    const std::string file = CdgPictureFileName(main_->Settings().BmpDir, track->AlbumTitle, track->Title);
+    const std::string file = CdgPictureFileName(context_->Settings().BmpDir, track->AlbumTitle, track->Title);
     if (file.empty())
         return {};
     return (screenSize ? SavePictureScaled(file) : SavePicture(file)) ? file : std::string();

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 #include "cdg/CdgCanvas.h"
 #include "cdg/KsCdgDecoder.h"
 
@@ -21,7 +21,7 @@ class QMenu;
 namespace vantrel {
 
 class TKsCdPlayer;
-class TQvpMainFrm;
+class TAppContext;
 
 // Where a picture of a track is saved: bmpDir / album / title + a three-digit counter + ".bmp",
 // the first counter (000 to 999) whose file does not exist, 999 when all do. The album and
@@ -42,7 +42,7 @@ public:
     // Takes its settings from the main window and from then on follows it: the packs of the
     // player's OnCdgRead while a track plays, a clear picture when a track starts or play
     // stops. The two saving commands become the main window's too (F10, Ctrl+F10).
-    void Connect(TQvpMainFrm& main);
+    void SetContext(TAppContext& context);
     // The window's own settings ("CdgScreen" Sizeable, EasyScroll, StayOnTop) as they are now.
     void TakeSettings(TMainSettings& s) const;
 
@@ -94,7 +94,7 @@ private:
     void TakePacks();
 
     TKsCdPlayer& player_;
-    TQvpMainFrm* main_ = nullptr;
+    TAppContext* context_ = nullptr;
     // Empty until the window is first shown: the decoder keeps the picture's state, and a
     // window that is never shown never needs its pixels.
     TCdgRgbCanvas canvas_{0, 0};

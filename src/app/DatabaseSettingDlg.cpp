@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/QvpMainFrm.h"
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
 
 namespace vantrel {
 
@@ -50,9 +52,9 @@ TDatabaseSettingDlg::TDatabaseSettingDlg() : TMainFormDialog("CddbSetDlg", kSect
 void TDatabaseSettingDlg::showEvent(QShowEvent* event)
 {
     TMainFormDialog::showEvent(event);
-    if (!main_)
+    if (!context_)
         return;
-    const TMainSettings& s = main_->Settings();
+    const TMainSettings& s = context_->Settings();
     PathEdit->setText(QString::fromStdString(s.DiscsTxt));
     WinampPathEdit->setText(QString::fromStdString(s.WinampCddb));
     CdtextEanbledCk->setChecked(s.CdTextEnable);
@@ -71,9 +73,9 @@ void TDatabaseSettingDlg::Browse(QLineEdit* edit, const QString& filter)
 
 void TDatabaseSettingDlg::Apply()
 {
-    if (!main_)
+    if (!context_)
         return;
-    TMainSettings& s = main_->EditSettings();
+    TMainSettings& s = context_->EditSettings();
     s.DiscsTxt = PathEdit->text().toStdString();
     // An untouched empty Winamp path keeps looking for an installed Winamp's database.
     const std::string winamp = WinampPathEdit->text().toStdString();

@@ -3,7 +3,7 @@
 // when it opens and writes them back on OK.
 #pragma once
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -12,7 +12,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/QvpMainFrm.h"
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
 #include "engine/KsCdPlayer.h"
 
 namespace vantrel {
@@ -180,8 +182,8 @@ void TEditForm::showEvent(QShowEvent* event)
 
 void TEditForm::LoadEditor()
 {
-    if (main_)
-        editor_.Load(main_->Settings().DiscsTxt);
+    if (context_)
+        editor_.Load(context_->Settings().DiscsTxt);
     else
         editor_.Clear();
     StatusLbl->clear();
@@ -219,7 +221,7 @@ void TEditForm::TrackListClick()
 
 bool TEditForm::SaveBtnClick()
 {
-    const bool saved = main_ && editor_.Save(main_->Settings().DiscsTxt, main_->Paths().settingsDir);
+    const bool saved = context_ && editor_.Save(context_->Settings().DiscsTxt, context_->Paths().settingsDir);
     StatusLbl->setText(saved ? QString() : saveFailed_);
     return saved;
 }

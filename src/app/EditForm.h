@@ -19,13 +19,13 @@ class QTreeWidget;
 namespace vantrel {
 
 class TKsCdPlayer;
-class TQvpMainFrm;
+class TAppContext;
 
 class TEditForm : public QDialog, public ILangWindow {
     Q_OBJECT
 public:
     explicit TEditForm(TKsCdPlayer& player);
-    void SetMainForm(TQvpMainFrm& main) { main_ = &main; }
+    void SetContext(TAppContext& context) { context_ = &context; }
     void ApplyLanguage(const TLanguageTexts& texts) override;
     const TLangBindings& LanguageBindings() const override { return bindings_; }
 
@@ -50,7 +50,7 @@ private:
     std::string Typed(const QString& text) const;
 
     TKsCdPlayer& player_;
-    TQvpMainFrm* main_ = nullptr;
+    TAppContext* context_ = nullptr;
     TLangBindings bindings_;
     TDiscEditor editor_;
     int charset_ = 0;

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/QvpMainFrm.h"
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
 #include "engine/KsCdPlayer.h"
 
 namespace vantrel {
@@ -131,13 +133,13 @@ bool TEqForm::SaveDefaultPreset() const
     return !defaultFile_.empty() && SavePreset(defaultFile_);
 }
 
-void TEqForm::Attach(const TQvpMainFrm& main)
+void TEqForm::SetContext(const TAppContext& context)
 {
-    const TMainSettings& s = main.Settings();
+    const TMainSettings& s = context.Settings();
     defaultQ_ = HeldEqQ(s.EqDefaultQ);
     customFQ_ = s.EqCustomFQ;
-    presetDir_ = main.Paths().settingsDir + "/Presets";
-    defaultFile_ = main.Paths().settingsDir + "/Default.equ";
+    presetDir_ = context.Paths().settingsDir + "/Presets";
+    defaultFile_ = context.Paths().settingsDir + "/Default.equ";
     for (int i = 0; i < kEqBands; ++i) {
         freq_[static_cast<std::size_t>(i)] = kEqDefaultFreqs[static_cast<std::size_t>(i)];
         q_[static_cast<std::size_t>(i)] = defaultQ_;

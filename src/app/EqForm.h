@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "app/AppWindows.h"
 #include "app/EqPreset.h"
+#include "app/WindowBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +17,7 @@ class QSlider;
 
 namespace vantrel {
 
-class TQvpMainFrm;
+class TAppContext;
 
 class TEqForm : public TToolWindow {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // Start-up with the main window's settings and folders: the default Q, the custom
     // frequency flag and the preset name; every band handed to the player; the presets
     // listed; the default preset loaded when it exists.
-    void Attach(const TQvpMainFrm& main);
+    void SetContext(const TAppContext& context);
     // What the settings file keeps of the window at exit.
     void TakeSettings(TMainSettings& s) const;
     // Keeps the current state as the default preset, when the program closes.

@@ -9,8 +9,10 @@
 
 #include <filesystem>
 
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
 #include "app/DesktopAssociation.h"
-#include "app/QvpMainFrm.h"
+#include "app/MainSettings.h"
 #include "engine/KsCdPlayer.h"
 #include "support/KsDirectoryDialog.h"
 
@@ -98,16 +100,16 @@ TGeneralSettingForm::TGeneralSettingForm() : TMainFormDialog("GenSetDlg", kSecti
 
 std::string TGeneralSettingForm::Program() const
 {
-    return main_ ? main_->Paths().exeDir + "/vantrel" : std::string();
+    return context_ ? context_->Paths().exeDir + "/vantrel" : std::string();
 }
 
 void TGeneralSettingForm::showEvent(QShowEvent* event)
 {
     TMainFormDialog::showEvent(event);
-    if (!main_)
+    if (!context_)
         return;
-    const TMainSettings& s = main_->Settings();
-    TKsCdPlayer& player = main_->Player();
+    const TMainSettings& s = context_->Settings();
+    TKsCdPlayer& player = context_->Player();
     AutoLoadCk->setChecked(s.AutoLoad);
     DefCheckCk->setChecked(s.CheckDefault);
     AutoPlayCk->setChecked(s.AutoPlay);
@@ -151,10 +153,10 @@ void TGeneralSettingForm::Browse(QLineEdit* edit, const char* promptKey)
 
 void TGeneralSettingForm::Apply()
 {
-    if (!main_)
+    if (!context_)
         return;
-    TMainSettings& s = main_->EditSettings();
-    TKsCdPlayer& player = main_->Player();
+    TMainSettings& s = context_->EditSettings();
+    TKsCdPlayer& player = context_->Player();
     s.TrayAlways = TrayAlwaysCk->isChecked();
     s.TrayAtRun = TrayAtRunCk->isChecked();
     s.ClickTray = TrayClickCk->isChecked();
@@ -174,12 +176,12 @@ void TGeneralSettingForm::Apply()
     const std::string folder = FolderEdit->text().toStdString();
     std::error_code error;
     player.DiskWriterRootDir =
-        !folder.empty() && std::filesystem::is_directory(folder, error) ? folder : main_->Paths().exeDir;
+        !folder.empty() && std::filesystem::is_directory(folder, error) ? folder : context_->Paths().exeDir;
     TOutputSettings output = player.GetOutputSettings();
     output.DiskOutputFormat = pendingFormat_;
     output.DiskOutputExtensible = pendingExtensible_;
     player.SetOutputSettings(output);
-    main_->AdjustTray();
+    context_->Main().AdjustTray();
 }
 
 } // namespace vantrel

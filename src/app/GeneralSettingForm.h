@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
 #include "app/LangBinding.h"
-#include "app/DisplayPanel.h"
 #include "app/MainSettings.h"
-#include "app/QvpMainFrm.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
 #include "lyrics/LyricsFiles.h"
@@ -168,19 +168,17 @@ TLyricsDisplayer::TLyricsDisplayer(TKsCdPlayer& player)
     connect(optionAction_, &QAction::triggered, this, &TLyricsDisplayer::OptionsRequested);
     connect(tagAction_, &QAction::triggered, this, &TLyricsDisplayer::ToggleTagPanel);
     connect(scrollAction_, &QAction::triggered, this, &TLyricsDisplayer::ToggleAutoScroll);
-    // The fonts come with the settings (Follow): measuring the built-in ones first would
+    // The fonts come with the settings (SetContext): measuring the built-in ones first would
     // only load fonts the window never shows.
     Relayout();
 }
 
-void TLyricsDisplayer::Follow(TQvpMainFrm& main)
+void TLyricsDisplayer::SetContext(TAppContext& context)
 {
-    settings_ = &main.EditSettings();
-    connect(&main, &TQvpMainFrm::TrackStarted, this, &TLyricsDisplayer::TrackStarted);
-    connect(&main, &TQvpMainFrm::PlayTimeChanged, this, &TLyricsDisplayer::TimeChanged);
-    connect(&main, &TQvpMainFrm::PlayStateChanged, this, &TLyricsDisplayer::PlayStateChanged);
-    TDisplayPanel* panel = &main.Panel();
-    connect(this, &TLyricsDisplayer::LyricsFound, panel, [panel](bool on) { panel->SetLyricsIndicator(on); });
+    settings_ = &context.EditSettings();
+    connect(&context, &TAppContext::TrackStarted, this, &TLyricsDisplayer::TrackStarted);
+    connect(&context, &TAppContext::PlayTimeChanged, this, &TLyricsDisplayer::TimeChanged);
+    connect(&context, &TAppContext::PlayStateChanged, this, &TLyricsDisplayer::PlayStateChanged);
     ApplyLook();
 }
 

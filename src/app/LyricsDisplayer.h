@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 #include "lyrics/LyricsText.h"
 
 class QAction;
@@ -22,7 +22,7 @@ class QMenu;
 namespace vantrel {
 
 class TKsCdPlayer;
-class TQvpMainFrm;
+class TAppContext;
 class TTrackInfo;
 struct TMainSettings;
 
@@ -36,11 +36,11 @@ class TLyricsDisplayer : public TToolWindow {
 public:
     explicit TLyricsDisplayer(TKsCdPlayer& player);
 
-    // Follows the main window's play (track start, position, stop) and takes the window,
+    // Follows the play (track start, position, stop) through the context and takes the window,
     // colour and font settings from its settings, which the pop-up menu's toggles and the
     // lyrics dialogs edit from then on.
-    void Follow(TQvpMainFrm& main);
-    // The settings this window follows; null before Follow.
+    void SetContext(TAppContext& context);
+    // The settings this window follows; null before SetContext.
     TMainSettings* Settings() const { return settings_; }
 
     // Parses a loaded lyrics file and shows it.

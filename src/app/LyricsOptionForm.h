@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/AppWindows.h"
 #include "app/MainSettings.h"
+#include "app/WindowBase.h"
 
 class QPushButton;
 

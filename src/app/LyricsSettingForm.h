@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 
 class QCheckBox;
 class QGroupBox;

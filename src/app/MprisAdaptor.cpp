@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
 #include "app/AppWindows.h"
 #include "app/LanguageTexts.h"
-#include "app/QvpMainFrm.h"
+#include "app/MainSettings.h"
 #include "drive/TrackInfo.h"
 #include "engine/KsCdPlayer.h"
 
@@ -32,12 +34,13 @@ constexpr int kPollMs = 1000;
 
 } // namespace
 
-std::unique_ptr<TMprisService> TMprisService::Create(TQvpMainFrm& main, const TPlayListForm& list, bool firstInstance)
+std::unique_ptr<TMprisService> TMprisService::Create(TAppContext& context, const TPlayListForm& list,
+                                                     bool firstInstance)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return nullptr;
-    std::unique_ptr<TMprisService> service(new TMprisService(main, list));
+    std::unique_ptr<TMprisService> service(new TMprisService(context, list));
     if (!bus.registerObject(QString::fromUtf8(kObjectPath), service.get(), QDBusConnection::ExportAdaptors))
         return nullptr;
     const QString plain = QString::fromUtf8(kServiceName);
@@ -53,7 +56,7 @@ std::unique_ptr<TMprisService> TMprisService::Create(TQvpMainFrm& main, const TP
     return service;
 }
 
-TMprisService::TMprisService(TQvpMainFrm& main, const TPlayListForm& list) : main_(main), list_(list)
+TMprisService::TMprisService(TAppContext& context, const TPlayListForm& list) : context_(context), list_(list)
 {
     new TMprisRootAdaptor(*this);
     auto* player = new TMprisPlayerAdaptor(*this);
@@ -61,18 +64,18 @@ TMprisService::TMprisService(TQvpMainFrm& main, const TPlayListForm& list) : mai
 
     // Each track is announced as it starts: a disk writer faster than the clock may start
     // several rows of one joined play within one pass of the event loop.
-    connect(&main_, &TQvpMainFrm::TrackStarted, this, [this] {
+    connect(&context_, &TAppContext::TrackStarted, this, [this] {
         lastTickMs_ = -1;
         AnnounceChanges();
     });
-    connect(&main_, &TQvpMainFrm::PlayStateChanged, this, [this] {
+    connect(&context_, &TAppContext::PlayStateChanged, this, [this] {
         // A pause or a new start is no seek: the next tick sets the position afresh.
         lastTickMs_ = -1;
         ScheduleAnnounce();
     });
-    connect(&main_, &TQvpMainFrm::PlayTimeChanged, this, &TMprisService::FollowTime);
+    connect(&context_, &TAppContext::PlayTimeChanged, this, &TMprisService::FollowTime);
     for (const char* key : kChangingActions)
-        if (QAction* action = main_.Action(key))
+        if (QAction* action = context_.Action(key))
             connect(action, &QAction::triggered, this, &TMprisService::ScheduleAnnounce);
     // Catches what changes without a signal of its own, such as a disc loaded into the list.
     auto* poll = new QTimer(this);
@@ -91,13 +94,13 @@ TMprisService::~TMprisService()
 
 void TMprisService::Trigger(const char* actionKey) const
 {
-    if (QAction* action = main_.Action(actionKey); action && action->isEnabled())
+    if (QAction* action = context_.Action(actionKey); action && action->isEnabled())
         action->trigger();
 }
 
 TPlayOrder TMprisService::CurrentOrder() const
 {
-    return {static_cast<int>(main_.Settings().PlayOrder), main_.Settings().Repeat};
+    return {static_cast<int>(context_.Settings().PlayOrder), context_.Settings().Repeat};
 }
 
 void TMprisService::MoveToOrder(TPlayOrder wanted) const
@@ -116,17 +119,17 @@ bool TMprisService::HasRows() const
 
 bool TMprisService::Playing() const
 {
-    return main_.PlayingTrack() != nullptr && main_.Player().IsPlaying();
+    return context_.Main().PlayingTrack() != nullptr && context_.Player().IsPlaying();
 }
 
 bool TMprisService::Paused() const
 {
-    return Playing() && main_.Player().IsPaused();
+    return Playing() && context_.Player().IsPaused();
 }
 
 std::int64_t TMprisService::LengthMicroseconds() const
 {
-    TTrackInfo* track = main_.PlayingTrack();
+    TTrackInfo* track = context_.Main().PlayingTrack();
     return track ? MicrosecondsOfFrames(track->GetLength()) : 0;
 }
 
@@ -160,7 +163,7 @@ void TMprisService::SetShuffle(bool shuffle)
 
 QVariantMap TMprisService::Metadata() const
 {
-    TTrackInfo* track = main_.PlayingTrack();
+    TTrackInfo* track = context_.Main().PlayingTrack();
     if (!track)
         return {};
     const auto text = [](const std::string& bytes) { return QString::fromStdString(DecodeForDisplay(bytes, 0)); };
@@ -181,7 +184,7 @@ QVariantMap TMprisService::Metadata() const
 double TMprisService::Volume() const
 {
     // The louder channel: a balance set in the window stays as it is.
-    const TKsCdPlayer& player = main_.Player();
+    const TKsCdPlayer& player = context_.Player();
     return VolumeOfStep(std::min(player.GetLeftVolume(), player.GetRightVolume()));
 }
 
@@ -190,7 +193,7 @@ void TMprisService::SetVolume(double volume)
     const auto step = StepOfVolume(volume);
     if (!step)
         return;
-    const TKsCdPlayer& player = main_.Player();
+    const TKsCdPlayer& player = context_.Player();
     const int delta = *step - std::min(player.GetLeftVolume(), player.GetRightVolume());
     for (int i = 0; i < std::abs(delta); ++i)
         Trigger(delta > 0 ? "EffectVolDown" : "EffectVolUp");
@@ -198,7 +201,7 @@ void TMprisService::SetVolume(double volume)
 
 qlonglong TMprisService::Position() const
 {
-    return Playing() ? static_cast<qlonglong>(main_.PlayingTime()) * 1000 : 0;
+    return Playing() ? static_cast<qlonglong>(context_.Main().PlayingTime()) * 1000 : 0;
 }
 
 void TMprisService::Play()
@@ -244,16 +247,16 @@ void TMprisService::Seek(qlonglong offset)
     if (target > LengthMicroseconds())
         Trigger("PlayNext"); // past the end is the next track
     else
-        main_.SeekTo(HundredthsOfMicroseconds(target));
+        context_.Main().SeekTo(HundredthsOfMicroseconds(target));
 }
 
 void TMprisService::SetPosition(const QDBusObjectPath& track, qlonglong position)
 {
-    const TTrackInfo* current = main_.PlayingTrack();
+    const TTrackInfo* current = context_.Main().PlayingTrack();
     if (!CanSeek() || position < 0 || position > LengthMicroseconds() ||
         track.path().toStdString() != TrackObjectPath(current->DriveLetter, current->TrackNumber))
         return;
-    main_.SeekTo(HundredthsOfMicroseconds(position));
+    context_.Main().SeekTo(HundredthsOfMicroseconds(position));
 }
 
 void TMprisService::Raise()
@@ -312,7 +315,7 @@ void TMprisService::FollowTime()
 {
     if (!Playing())
         return;
-    const std::int64_t now = main_.PlayingTime();
+    const std::int64_t now = context_.Main().PlayingTime();
     if (lastTickMs_ >= 0 && std::llabs(now - (lastTickMs_ + sinceTick_.elapsed())) > kJumpMs)
         emit Seeked(static_cast<qlonglong>(now) * 1000);
     lastTickMs_ = now;

@@ -21,7 +21,7 @@
 namespace vantrel {
 
 class TPlayListForm;
-class TQvpMainFrm;
+class TAppContext;
 
 class TMprisService : public QObject {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     // Registers on the session bus: the plain name for the first copy of the program (it
     // holds the single-instance lock), the name with ".instance<pid>" for another permitted
     // copy or when the plain name is taken. Nothing (and no message) without a session bus.
-    static std::unique_ptr<TMprisService> Create(TQvpMainFrm& main, const TPlayListForm& list, bool firstInstance);
+    static std::unique_ptr<TMprisService> Create(TAppContext& context, const TPlayListForm& list, bool firstInstance);
     ~TMprisService() override;
 
     const QString& BusName() const { return busName_; }
@@ -68,7 +68,7 @@ signals:
     void Seeked(qlonglong position);
 
 private:
-    TMprisService(TQvpMainFrm& main, const TPlayListForm& list);
+    TMprisService(TAppContext& context, const TPlayListForm& list);
     void Trigger(const char* actionKey) const;
     TPlayOrder CurrentOrder() const;
     void MoveToOrder(TPlayOrder wanted) const;
@@ -83,7 +83,7 @@ private:
     void ScheduleAnnounce();
     void FollowTime();
 
-    TQvpMainFrm& main_;
+    TAppContext& context_;
     const TPlayListForm& list_;
     QString busName_;
     QVariantMap announced_;

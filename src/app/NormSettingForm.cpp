@@ -6,7 +6,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "app/QvpMainFrm.h"
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
 #include "engine/KsCdPlayer.h"
 
 namespace vantrel {
@@ -83,18 +85,18 @@ TNormSettingForm::TNormSettingForm() : TMainFormDialog("NormSetDlg", kSection, "
 void TNormSettingForm::setVisible(bool visible)
 {
     // Modal or not is decided before each showing.
-    if (visible && !isVisible() && main_)
-        setWindowModality(main_->Settings().NormModalDialog ? Qt::ApplicationModal : Qt::NonModal);
+    if (visible && !isVisible() && context_)
+        setWindowModality(context_->Settings().NormModalDialog ? Qt::ApplicationModal : Qt::NonModal);
     TMainFormDialog::setVisible(visible);
 }
 
 void TNormSettingForm::showEvent(QShowEvent* event)
 {
     TMainFormDialog::showEvent(event);
-    if (!main_)
+    if (!context_)
         return;
-    const TNormParams& n = main_->Player().GetNormParams();
-    ModalCk->setChecked(!main_->Settings().NormModalDialog);
+    const TNormParams& n = context_->Player().GetNormParams();
+    ModalCk->setChecked(!context_->Settings().NormModalDialog);
     NormEnabledCk->setChecked(n.enabled);
     BlockEdit->setValue(static_cast<int>(n.blockSizeMilli));
     AvgVolEdit->setValue(static_cast<int>(n.avgVolume));
@@ -118,13 +120,13 @@ void TNormSettingForm::Ratio2EditChange()
 
 void TNormSettingForm::Apply()
 {
-    if (!main_)
+    if (!context_)
         return;
-    main_->EditSettings().NormModalDialog = !ModalCk->isChecked();
+    context_->EditSettings().NormModalDialog = !ModalCk->isChecked();
     const auto value = [](const QSpinBox* edit) { return static_cast<std::uint32_t>(edit->value()); };
-    main_->Player().SetNormParams(NormEnabledCk->isChecked(), value(BlockEdit), value(AvgVolEdit), value(Ratio1Edit),
-                                  value(Ratio2Edit), value(MaxCompEdit), value(GainEdit), AvgFromPeakRb->isChecked(),
-                                  value(AvgCalcValEdit));
+    context_->Player().SetNormParams(NormEnabledCk->isChecked(), value(BlockEdit), value(AvgVolEdit), value(Ratio1Edit),
+                                     value(Ratio2Edit), value(MaxCompEdit), value(GainEdit), AvgFromPeakRb->isChecked(),
+                                     value(AvgCalcValEdit));
 }
 
 } // namespace vantrel

@@ -2,7 +2,7 @@
 // them to the player on Apply and OK. Modal, or modeless while "ModalDialog" is off.
 #pragma once
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 
 class QCheckBox;
 class QRadioButton;

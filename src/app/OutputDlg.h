@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "app/AppWindows.h"
 #include "app/PlayMethodValues.h"
+#include "app/WindowBase.h"
 
 class QCheckBox;
 class QComboBox;

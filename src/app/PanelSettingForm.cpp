@@ -11,8 +11,10 @@
 
 #include <cstdio>
 
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
 #include "app/QtValues.h"
-#include "app/QvpMainFrm.h"
 
 namespace vantrel {
 
@@ -91,9 +93,9 @@ TPanelSettingForm::TPanelSettingForm() : TMainFormDialog("DesignDlg", kSection, 
 void TPanelSettingForm::showEvent(QShowEvent* event)
 {
     TMainFormDialog::showEvent(event);
-    if (!main_)
+    if (!context_)
         return;
-    const TMainSettings& s = main_->Settings();
+    const TMainSettings& s = context_->Settings();
     pending_.customColors = s.CustomColors;
     SetCustomColors(s.CustomColors);
     pending_.titleFont = s.TitleFont;
@@ -144,24 +146,24 @@ void TPanelSettingForm::BgImageBtnClick()
 
 void TPanelSettingForm::ApplyDesign()
 {
-    if (!main_)
+    if (!context_)
         return;
-    TMainSettings& s = main_->EditSettings();
+    TMainSettings& s = context_->EditSettings();
     s.TitleFont = pending_.titleFont;
     s.BgColor = pending_.bgColor;
     s.EnableColor = pending_.enableColor;
     s.DisableColor = pending_.disableColor;
     s.BgBitMap = pending_.bgBitmap;
     s.DeEmph = EmphCk->isChecked();
-    main_->RedrawPanel();
+    context_->Main().RedrawPanel();
     s.CustomColors = pending_.customColors;
     s.Btn1 = lists_[0]->currentIndex();
     s.Btn2 = lists_[1]->currentIndex();
     s.Btn3 = lists_[2]->currentIndex();
-    main_->AssignToolButtons();
+    context_->Main().AssignToolButtons();
     s.DispVol = VolCk->isChecked();
     s.StayOnTop = StayTopCk->isChecked();
-    main_->SetStayOnTop(s.StayOnTop);
+    context_->Main().SetStayOnTop(s.StayOnTop);
 }
 
 } // namespace vantrel

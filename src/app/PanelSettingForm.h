@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 
 class QCheckBox;
 class QComboBox;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindows.h"
 #include "app/PlayOrder.h"
 #include "app/TrackPosition.h"
+#include "app/WindowBase.h"
 #include "session/TrackRows.h"
 
 class QFont;

@@ -15,8 +15,10 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
 #include "app/OutputDlg.h"
-#include "app/QvpMainFrm.h"
 #include "engine/KsCdPlayer.h"
 
 namespace vantrel {
@@ -364,14 +366,14 @@ void TPlayMethodForm::ApplyLanguage(const TLanguageTexts& texts)
     outOfRange_ = Caption(texts, "General", "OutOfRange");
 }
 
-void TPlayMethodForm::Attach(TQvpMainFrm& main, TDriveExtrasTable& extras, TOutputDlg& output)
+void TPlayMethodForm::Attach(TAppContext& context, TDriveExtrasTable& extras, TOutputDlg& output)
 {
-    main_ = &main;
+    context_ = &context;
     extras_ = &extras;
     outputDlg_ = &output;
-    advMode_ = main.Settings().AdvMode;
-    disk_ = {static_cast<std::int32_t>(main.Settings().DiskWriterOutputFormat),
-             main.Settings().DiskWriterOutputExtensible};
+    advMode_ = context.Settings().AdvMode;
+    disk_ = {static_cast<std::int32_t>(context.Settings().DiskWriterOutputFormat),
+             context.Settings().DiskWriterOutputExtensible};
     outputDlg_->SetValues(&output_, &disk_);
     SetAdvancedLayout(advMode_);
 }
@@ -705,8 +707,8 @@ bool TPlayMethodForm::OkBtnClick()
 {
     if (!StoreDrivePage())
         return false;
-    if (main_)
-        if (QAction* stop = main_->Action("PlayStop"))
+    if (context_)
+        if (QAction* stop = context_->Action("PlayStop"))
             stop->trigger();
     player_.Stop(); // SetUseSpti is refused while something plays
     for (int i = 0; i < player_.GetDriveCount() && i < 26; ++i) {

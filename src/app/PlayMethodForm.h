@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "app/AppWindows.h"
 #include "app/DriveIni.h"
 #include "app/PlayMethodValues.h"
+#include "app/WindowBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,7 +24,7 @@ class QTabBar;
 
 namespace vantrel {
 
-class TQvpMainFrm;
+class TAppContext;
 class TOutputDlg;
 
 class TPlayMethodForm : public TSettingsDialog {
@@ -34,7 +34,7 @@ public:
     void ApplyLanguage(const TLanguageTexts& texts) override;
 
     // The main window's per-drive values, layout flag and stop, and the output dialog.
-    void Attach(TQvpMainFrm& main, TDriveExtrasTable& extras, TOutputDlg& output);
+    void Attach(TAppContext& context, TDriveExtrasTable& extras, TOutputDlg& output);
     void TakeSettings(TMainSettings& s) const { s.AdvMode = advMode_; }
 
     void FormShow();
@@ -75,7 +75,7 @@ private:
     QLineEdit* NumberEdit(QWidget* parent, const char* name);
 
     TKsCdPlayer& player_;
-    TQvpMainFrm* main_ = nullptr;
+    TAppContext* context_ = nullptr;
     TDriveExtrasTable* extras_ = nullptr;
     TOutputDlg* outputDlg_ = nullptr;
     TDiskPending disk_; // the WAV writer's values are the general settings dialog's

@@ -1,4 +1,5 @@
 #include "app/QvpMainFrm.h"
+#include "app/AppWindows.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -133,6 +134,7 @@ TQvpMainFrm::TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartup
     setObjectName(QStringLiteral("QvpMainFrm"));
     player_ = MakePlayer(session, false);
     controller_ = std::make_unique<TPlaybackController>(*player_, settings_, paths_.settingsDir);
+    context_ = std::make_unique<TAppContext>(settings_, paths_, *player_, *controller_, *this);
     // Discs are read on the controller's worker: an analysis shows its dialog from there.
     player_->SetProgressFactory(TCdpProgressDlg::RelayFactory(this));
     session_ = &session;
@@ -512,10 +514,9 @@ void TQvpMainFrm::SetWindows(TAppWindows* windows)
     connect(&list, &TPlayListForm::DriveLoaded, this, [this] { RebuildDriveAndTrackMenus(); });
     connect(&list, &TPlayListForm::CurrentRowCleared, this, [this] { controller_->ForgetCurrentRow(); });
     RebuildDriveAndTrackMenus();
-    windows_->LyricsForm->Follow(*this);
-    windows_->SetMainForm(*this);
-    windows_->CdgForm->Connect(*this);
-    windows_->Attach(*this, controller_->Extras());
+    TLyricsDisplayer& lyrics = *windows_->LyricsForm;
+    connect(&lyrics, &TLyricsDisplayer::LyricsFound, panel_, [this](bool on) { panel_->SetLyricsIndicator(on); });
+    windows_->Connect(*context_, controller_->Extras());
 }
 
 void TQvpMainFrm::CheckEffects()

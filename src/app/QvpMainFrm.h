@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AppPaths.h"
-#include "app/AppWindows.h"
 #include "app/DriveIni.h"
 #include "app/LangBinding.h"
 #include "app/LanguageTexts.h"
@@ -41,7 +41,9 @@ class TDisplayPanel;
 class TVolumePanel;
 class TTrackInfo;
 
-class TQvpMainFrm : public QMainWindow, public ILangWindow, private IPlaybackView {
+class TAppWindows;
+
+class TQvpMainFrm : public QMainWindow, public ILangWindow, public IMainWindowParts, private IPlaybackView {
     Q_OBJECT
 public:
     TQvpMainFrm(const TAppPaths& paths, DriveSession& session, TStartupArgs args);
@@ -62,14 +64,16 @@ public:
     bool StartupDone() const { return startupDone_; }
 
     TKsCdPlayer& Player() { return *player_; }
+    // What the other windows and the desktop bus work with.
+    TAppContext& Context() { return *context_; }
     // The play of the track list, which the play menu, the tray and the desktop bus drive.
     TPlaybackController& Controller() { return *controller_; }
     const TMainSettings& Settings() const { return settings_; }
     // The settings as windows that edit them (the lyrics window and dialogs) change them.
     TMainSettings& EditSettings() { return settings_; }
     const TAppPaths& Paths() const { return paths_; }
-    const TLanguageTexts& Texts() const { return texts_; }
-    QAction* Action(const std::string& key) const;
+    const TLanguageTexts& Texts() const override { return texts_; }
+    QAction* Action(const std::string& key) const override;
     QMenu* LanguageMenu() const { return langMenu_; }
     TDisplayPanel& Panel() const { return *panel_; }
     int CurrentRow() const;
@@ -88,32 +92,24 @@ public:
     static QString CutTip(const QString& text);
     // Moves play within the current track as the seek bar does; hundredths of a second.
     // A position in the playing track (see PlayingTrack), in hundredths of a second.
-    void SeekTo(std::int32_t hundredths);
+    void SeekTo(std::int32_t hundredths) override;
     // The list row whose sound is playing: the player's track, or in a play of rows joined
     // on the disc the row whose part is playing. Null without a track.
-    TTrackInfo* PlayingTrack() const;
+    TTrackInfo* PlayingTrack() const override;
     // The play position within PlayingTrack, in milliseconds.
-    std::int32_t PlayingTime() const;
+    std::int32_t PlayingTime() const override;
 
     // For the settings dialogs: the settings they edit (written at exit), where the
     // program lives, and the parts of the window their values change.
-    void RedrawPanel() { ApplyPanelSettings(); }
+    void RedrawPanel() override { ApplyPanelSettings(); }
     // The three configurable tool buttons from "Btn1" .. "Btn3".
-    void AssignToolButtons();
+    void AssignToolButtons() override;
     // Topmost or not, without moving or sizing.
-    void SetStayOnTop(bool on);
+    void SetStayOnTop(bool on) override;
     // The tray icon shown when "Always" asks for it or the window is hidden.
-    void AdjustTray();
-
-signals:
-    // A row of the track list has started to play.
-    void TrackStarted(vantrel::TTrackInfo* row);
-    // The play position within the playing track, in hundredths of a second.
-    void PlayTimeChanged(int hundredths);
-    // Play started, paused, resumed or stopped: the player tells which.
-    void PlayStateChanged();
-    // A track ended or playback stopped: the CD+G and lyrics windows clear their pictures.
-    void PlayDisplayCleared();
+    void AdjustTray() override;
+    void RaiseMainWindow() override { raise(); }
+    void AddAction(QAction* action) override { addAction(action); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -166,6 +162,7 @@ private:
     DriveSession* session_ = nullptr;
     std::unique_ptr<TKsCdPlayer> player_;
     std::unique_ptr<TPlaybackController> controller_;
+    std::unique_ptr<TAppContext> context_;
     TAppWindows* windows_ = nullptr;
     TLangBindings bindings_;
     std::map<std::string, QAction*> actions_;

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QThread>
 
+#include "app/AppWindows.h"
 #include "app/DisplayPanel.h"
 #include "app/PlayListForm.h"
 #include "app/QvpMainFrm.h"
@@ -117,12 +118,12 @@ void TQvpMainFrm::ShowTrack(TTrackInfo& track)
 void TQvpMainFrm::RowStarted(TTrackInfo& row)
 {
     EnablePlayActions(true);
-    emit TrackStarted(&row);
+    emit context_->TrackStarted(&row);
 }
 
 void TQvpMainFrm::TimeChanged(std::int32_t inTrack)
 {
-    emit PlayTimeChanged(inTrack / 10);
+    emit context_->PlayTimeChanged(inTrack / 10);
     const int seconds = inTrack / 1000;
     const TTrackInfo* track = PlayingTrack();
     if (!track || seconds > static_cast<int>(const_cast<TTrackInfo*>(track)->GetLength() / 75) ||
@@ -137,7 +138,7 @@ void TQvpMainFrm::TimeChanged(std::int32_t inTrack)
 
 void TQvpMainFrm::DisplayCleared()
 {
-    emit PlayDisplayCleared();
+    emit context_->PlayDisplayCleared();
 }
 
 void TQvpMainFrm::Stopped()
@@ -148,7 +149,7 @@ void TQvpMainFrm::Stopped()
 
 void TQvpMainFrm::StateChanged()
 {
-    emit PlayStateChanged();
+    emit context_->PlayStateChanged();
 }
 
 // A track that cannot be read is named on the panel: on the artist line while the order

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/AppWindows.h"
 #include "app/CdgDisplay.h"
 #include "app/LyricsDisplayer.h"
 #include "app/PlayListForm.h"

@@ -14,7 +14,9 @@
 
 #include <vector>
 
-#include "app/QvpMainFrm.h"
+#include "app/AppContext.h"
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
 #include "app/SpeedRows.h"
 #include "engine/KsCdPlayer.h"
 
@@ -125,10 +127,10 @@ TSpeedDlg::TSpeedDlg(TKsCdPlayer& player) : TToolWindow("SpeedDlg", kSection, "T
     setMaximumWidth(kNormalWidth);
 }
 
-void TSpeedDlg::Attach(TQvpMainFrm& main)
+void TSpeedDlg::SetContext(TAppContext& context)
 {
-    main_ = &main;
-    const TMainSettings& s = main.Settings();
+    context_ = &context;
+    const TMainSettings& s = context.Settings();
     fineWidth_ = static_cast<int>(std::clamp<std::int64_t>(s.PreciseWidth, kNormalWidth, 10000));
     centWidth_ = static_cast<int>(std::clamp<std::int64_t>(s.CentWidth, kNormalWidth, 10000));
     factor_ = std::clamp(static_cast<double>(s.SpeedEx) * 0.00001, 0.5, 4.0);
@@ -140,7 +142,7 @@ void TSpeedDlg::Attach(TQvpMainFrm& main)
         PlaceRows();
     // The speed actions change the player's speed code: the list follows them.
     for (const auto& [text, action] : kPresets)
-        if (QAction* a = main.Action(action))
+        if (QAction* a = context.Action(action))
             connect(a, &QAction::triggered, this, [this] { RefreshSpeedPreset(); });
     RefreshSpeedPreset();
 }
@@ -175,8 +177,8 @@ void TSpeedDlg::RefreshSpeedPreset()
 void TSpeedDlg::SpeedCmbChange()
 {
     const int at = speedCmb_->currentIndex();
-    if (main_ && at >= 0 && at < static_cast<int>(std::size(kPresets)))
-        if (QAction* a = main_->Action(kPresets[at].second))
+    if (context_ && at >= 0 && at < static_cast<int>(std::size(kPresets)))
+        if (QAction* a = context_->Action(kPresets[at].second))
             a->trigger();
 }
 

@@ -4,7 +4,7 @@
 // row. It drives the player only through SetSpeedEx. User-interface thread only.
 #pragma once
 
-#include "app/AppWindows.h"
+#include "app/WindowBase.h"
 
 class QAction;
 class QComboBox;
@@ -14,7 +14,7 @@ class QSlider;
 
 namespace vantrel {
 
-class TQvpMainFrm;
+class TAppContext;
 
 class TSpeedDlg : public TToolWindow {
     Q_OBJECT
@@ -24,7 +24,7 @@ public:
     explicit TSpeedDlg(TKsCdPlayer& player);
 
     // Start-up with the main window's settings and speed actions.
-    void Attach(TQvpMainFrm& main);
+    void SetContext(TAppContext& context);
     void TakeSettings(TMainSettings& s) const;
 
     void RefreshSpeedPreset();
@@ -48,7 +48,7 @@ private:
     void RememberWidth();
 
     TKsCdPlayer& player_;
-    TQvpMainFrm* main_ = nullptr;
+    TAppContext* context_ = nullptr;
     QComboBox* speedCmb_ = nullptr;
     QWidget* panels_[3] = {};
     QSlider* bars_[3] = {};

@@ -191,7 +191,8 @@ int RunVantrel(int argc, char** argv)
         });
     // Media keys and desktop players' controls, on the session bus when there is one.
     joinStarting.Join();
-    const std::unique_ptr<TMprisService> mpris = TMprisService::Create(mainForm, *windows.PlayListForm, instance.Acquired());
+    const std::unique_ptr<TMprisService> mpris =
+        TMprisService::Create(mainForm.Context(), *windows.PlayListForm, instance.Acquired());
 
     SignalsToClose closeOnSignal(mainForm);
     if (!early.atRun)

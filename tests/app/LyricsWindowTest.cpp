@@ -94,7 +94,7 @@ TEST_F(LyricsWindowFixture, DuringPlayTheWindowOpensByItselfAndFollowsThePositio
     // Each position the window is told, with the line it then highlights.
     std::map<int, int> seen;
     std::vector<bool> visibleWhilePlaying;
-    QObject::connect(main.get(), &TQvpMainFrm::PlayTimeChanged, &Lyrics(), [&](int position) {
+    QObject::connect(&main->Context(), &TAppContext::PlayTimeChanged, &Lyrics(), [&](int position) {
         if (main->Player().GetCurrentTrack() == windows->PlayListForm->Row(0) && main->Player().IsPlaying()) {
             seen[position] = Lyrics().CurrentLine();
             visibleWhilePlaying.push_back(Lyrics().isVisible());

@@ -151,7 +151,7 @@ protected:
         args.image = "loaded";
         Start(args);
         ASSERT_EQ(windows->PlayListForm->RowCount(), 3);
-        service = TMprisService::Create(*main, *windows->PlayListForm, true);
+        service = TMprisService::Create(main->Context(), *windows->PlayListForm, true);
         ASSERT_NE(service, nullptr) << "no session bus: the test runs under dbus-run-session";
     }
 
@@ -392,7 +392,7 @@ TEST_F(MprisBus, TheBusNameFollowsTheSingleInstanceRule)
     EXPECT_FALSE(names->isServiceRegistered(kPlain)) << "the name goes with the service";
 
     // A second permitted copy (the lock is another's) takes the suffixed name.
-    service = TMprisService::Create(*main, *windows->PlayListForm, false);
+    service = TMprisService::Create(main->Context(), *windows->PlayListForm, false);
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service->BusName(), suffixed);
     EXPECT_FALSE(names->isServiceRegistered(kPlain));
@@ -401,7 +401,7 @@ TEST_F(MprisBus, TheBusNameFollowsTheSingleInstanceRule)
     // The first copy finding the plain name taken (say, by a copy with other settings) too.
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mpris-other"));
     ASSERT_TRUE(other.registerService(kPlain));
-    service = TMprisService::Create(*main, *windows->PlayListForm, true);
+    service = TMprisService::Create(main->Context(), *windows->PlayListForm, true);
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service->BusName(), suffixed);
     QDBusConnection::disconnectFromBus(QStringLiteral("mpris-other"));

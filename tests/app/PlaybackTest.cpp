@@ -42,7 +42,7 @@ protected:
         TStartupArgs args;
         args.image = image;
         Start(args);
-        QObject::connect(main.get(), &TQvpMainFrm::TrackStarted, main.get(),
+        QObject::connect(&main->Context(), &TAppContext::TrackStarted, main.get(),
                          [this](TTrackInfo* track) { started.push_back(List().IndexOf(track)); });
     }
 
@@ -260,10 +260,9 @@ TEST_F(DiskWriterFixture, ListOrderToDiskJoinsTheTracksWithoutALostOrDoubledSamp
     // time counts within it.
     std::vector<std::string> started;
     std::int32_t longestInTrack = 0;
-    QObject::connect(main.get(), &TQvpMainFrm::TrackStarted, main.get(), [&](TTrackInfo* row) {
-        started.push_back(row ? row->Title : std::string("(none)"));
-    });
-    QObject::connect(main.get(), &TQvpMainFrm::PlayTimeChanged, main.get(),
+    QObject::connect(&main->Context(), &TAppContext::TrackStarted, main.get(),
+                     [&](TTrackInfo* row) { started.push_back(row ? row->Title : std::string("(none)")); });
+    QObject::connect(&main->Context(), &TAppContext::PlayTimeChanged, main.get(),
                      [&](int hundredths) { longestInTrack = std::max(longestInTrack, hundredths * 10); });
     main->Action("PlayPlay")->trigger();
     ASSERT_TRUE(WaitFor([&] { return main->Playing(); }, std::chrono::seconds(20)));
