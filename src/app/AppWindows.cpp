@@ -26,60 +26,68 @@
 
 namespace vantrel {
 
-TAppWindows::TAppWindows() = default;
-
-namespace {
-
-template <class... W> void MakeNow(const W&... windows)
+TAppWindows::TAppWindows()
 {
-    (windows.get(), ...);
+    using S = TMainSettings;
+    rows_ = {
+        {&PlayListForm, &S::ListForm, &S::ShowListForm, "FileList", true},
+        {&EqForm, &S::Equalizer, &S::ShowEqualizer, "FileEqalizer", false},
+        {&SpeedDlg, &S::SpeedCtrl, &S::ShowSpeedCtrl, "FileSpeed", false},
+        {&LyricsForm, &S::LyricsForm, &S::ShowLyricsForm, "FileLyrics", true},
+        {&CdgForm, &S::CdgScreen, &S::ShowCdgScreen, "FileCdg", true},
+        {&EditForm, &S::EditForm, nullptr, nullptr, false},
+        {&LyrSetDlg, &S::LyrSettingDlg, nullptr, "SetLyrics", false},
+        {&LyrDesignDlg, &S::LyrDesignDlg, nullptr, nullptr, false},
+        {&GenSetDlg, &S::GenSettingDlg, nullptr, "SetGen", false},
+        {&CddbSetDlg, &S::CddbSettingDlg, nullptr, "SetCddb", false},
+        {&DesignDlg, &S::DesignDlg, nullptr, "SetDesign", false},
+        {&PlaySetDlg, &S::PlayMethodDlg, nullptr, "SetPlay", false},
+        {&DiscIdDlg, &S::DiscIdDlg, nullptr, "HelpDisc", false},
+        {&AboutDlg, &S::AboutDlg, nullptr, "HelpAbout", false},
+        {&NormSetDlg, &S::NormalizerDlg, nullptr, "SetNorm", false},
+        {&OutSetDlg, {}, nullptr, nullptr, false},
+    };
 }
 
-} // namespace
 TAppWindows::~TAppWindows() = default;
-
 
 void TAppWindows::Create(TKsCdPlayer& player)
 {
-    const auto ready = [this](QWidget& w) { Ready(w); };
-    // Each window made after the context is known is given it at once.
-    const auto given = [this](auto window) {
-        if (context_)
-            GiveContextTo(*window);
-        return window;
-    };
+    const auto ready = [this](auto& w) { Ready(w); };
     PlayListForm.SetMaker([&player] { return std::make_unique<TPlayListForm>(player); }, ready);
-    LyricsForm.SetMaker([&player, given] { return given(std::make_unique<TLyricsDisplayer>(player)); }, ready);
-    EqForm.SetMaker([&player, given] { return given(std::make_unique<TEqForm>(player)); }, ready);
-    SpeedDlg.SetMaker([&player, given] { return given(std::make_unique<TSpeedDlg>(player)); }, ready);
-    CdgForm.SetMaker([&player, given] { return given(std::make_unique<TCdgDisplay>(player)); }, ready);
-    EditForm.SetMaker([&player, given] { return given(std::make_unique<TEditForm>(player)); }, ready);
+    LyricsForm.SetMaker([&player] { return std::make_unique<TLyricsDisplayer>(player); }, ready);
+    EqForm.SetMaker([&player] { return std::make_unique<TEqForm>(player); }, ready);
+    SpeedDlg.SetMaker([&player] { return std::make_unique<TSpeedDlg>(player); }, ready);
+    CdgForm.SetMaker([&player] { return std::make_unique<TCdgDisplay>(player); }, ready);
+    EditForm.SetMaker([&player] { return std::make_unique<TEditForm>(player); }, ready);
     LyrSetDlg.SetMaker([this] { return std::make_unique<TLyricsSettingForm>(*LyricsForm); }, ready);
     LyrDesignDlg.SetMaker([this] { return std::make_unique<TLyricsOptionForm>(*LyricsForm); }, ready);
     GenSetDlg.SetMaker(
-        [this, given] {
-            auto dialog = given(std::make_unique<TGeneralSettingForm>());
+        [this] {
+            auto dialog = std::make_unique<TGeneralSettingForm>();
             dialog->OnOutputFormat = [this] { OutSetDlg->exec(); };
             return dialog;
         },
         ready);
-    AboutDlg.SetMaker([given] { return given(std::make_unique<TAboutBox>()); }, ready);
-    DiscIdDlg.SetMaker([&player, given] { return given(std::make_unique<TCddbIdForm>(player)); }, ready);
-    DesignDlg.SetMaker([given] { return given(std::make_unique<TPanelSettingForm>()); }, ready);
-    PlaySetDlg.SetMaker([&player, given] { return given(std::make_unique<TPlayMethodForm>(player)); }, ready);
-    NormSetDlg.SetMaker([given] { return given(std::make_unique<TNormSettingForm>()); }, ready);
-    CddbSetDlg.SetMaker([given] { return given(std::make_unique<TDatabaseSettingDlg>()); }, ready);
+    AboutDlg.SetMaker([] { return std::make_unique<TAboutBox>(); }, ready);
+    DiscIdDlg.SetMaker([&player] { return std::make_unique<TCddbIdForm>(player); }, ready);
+    DesignDlg.SetMaker([] { return std::make_unique<TPanelSettingForm>(); }, ready);
+    PlaySetDlg.SetMaker([&player] { return std::make_unique<TPlayMethodForm>(player); }, ready);
+    NormSetDlg.SetMaker([] { return std::make_unique<TNormSettingForm>(); }, ready);
+    CddbSetDlg.SetMaker([] { return std::make_unique<TDatabaseSettingDlg>(); }, ready);
     OutSetDlg.SetMaker([] { return std::make_unique<TOutputDlg>(); }, ready);
 
     // The track list and the windows that follow the play are there from the start; the
     // equalizer and speed windows, like the dialogs, when first opened or shown.
-    MakeNow(PlayListForm, LyricsForm, CdgForm);
+    for (const TWindowRow& row : rows_)
+        if (row.atStart)
+            row.window->Widget();
 }
 
 void TAppWindows::MakeAll()
 {
-    MakeNow(EditForm, LyrSetDlg, LyrDesignDlg, GenSetDlg, AboutDlg, DiscIdDlg, DesignDlg, PlaySetDlg, NormSetDlg,
-            CddbSetDlg, OutSetDlg);
+    for (const TWindowRow& row : rows_)
+        row.window->Widget();
 }
 
 template <class T> void TAppWindows::GiveContextTo(T& window)
@@ -94,53 +102,38 @@ void TAppWindows::Connect(TAppContext& context, TDriveExtrasTable& extras)
 {
     context_ = &context;
     extras_ = &extras;
-    const auto give = [this](auto* window) {
-        if (window)
-            GiveContextTo(*window);
-    };
-    give(LyricsForm.IfMade());
-    give(EqForm.IfMade());
-    give(SpeedDlg.IfMade());
-    give(CdgForm.IfMade());
-    give(EditForm.IfMade());
-    give(GenSetDlg.IfMade());
-    give(AboutDlg.IfMade());
-    give(DiscIdDlg.IfMade());
-    give(DesignDlg.IfMade());
-    give(PlaySetDlg.IfMade());
-    give(NormSetDlg.IfMade());
-    give(CddbSetDlg.IfMade());
+    for (const TWindowRow& row : rows_)
+        row.window->Refresh();
     if (!EqForm.IfMade())
         ApplyStartEqualizer(context.Player(), context.Settings().EqCustomFQ, HeldEqQ(context.Settings().EqDefaultQ),
                             context.Paths().settingsDir + "/Default.equ");
 }
 
-namespace {
-
-// Those of the windows made so far, in the order given.
-template <class P, class... W> std::vector<P*> Made(const W&... windows)
-{
-    std::vector<P*> made;
-    const auto add = [&made](P* window) {
-        if (window)
-            made.push_back(window);
-    };
-    (add(windows.IfMade()), ...);
-    return made;
-}
-
-} // namespace
-
 std::vector<ILangWindow*> TAppWindows::InLanguageOrder() const
 {
-    return Made<ILangWindow>(PlayListForm, EqForm, SpeedDlg, LyricsForm, CdgForm, EditForm, LyrSetDlg, LyrDesignDlg,
-                             GenSetDlg, CddbSetDlg, DesignDlg, PlaySetDlg, DiscIdDlg, AboutDlg, NormSetDlg, OutSetDlg);
+    std::vector<ILangWindow*> made;
+    for (const TWindowRow& row : rows_)
+        if (auto* window = dynamic_cast<ILangWindow*>(row.window->MadeWidget()))
+            made.push_back(window);
+    return made;
 }
 
 std::vector<QWidget*> TAppWindows::All() const
 {
-    return Made<QWidget>(PlayListForm, LyricsForm, EqForm, SpeedDlg, CdgForm, EditForm, LyrSetDlg, LyrDesignDlg,
-                         GenSetDlg, AboutDlg, DiscIdDlg, DesignDlg, PlaySetDlg, NormSetDlg, CddbSetDlg, OutSetDlg);
+    std::vector<QWidget*> made;
+    for (const TWindowRow& row : rows_)
+        if (QWidget* window = row.window->MadeWidget())
+            made.push_back(window);
+    return made;
+}
+
+std::vector<QWidget*> TAppWindows::ToolWindows() const
+{
+    std::vector<QWidget*> made;
+    for (const TWindowRow& row : rows_)
+        if (QWidget* window = row.window->MadeWidget(); window && row.shown)
+            made.push_back(window);
+    return made;
 }
 
 namespace {
@@ -167,37 +160,17 @@ void TakeFrom(const QWidget& w, TWindowRect& r)
     r.Height = w.height();
 }
 
-// Each window made so far with the settings that keep its place.
-template <class W, class S> void ForEachPlace(W& w, S& s, auto&& f)
+// Each window made so far, with the settings that keep its place.
+template <class S> void ForEachPlace(const std::vector<TWindowRow>& rows, S& s, auto&& f)
 {
-    const auto made = [&f](auto* window, auto& place) {
-        if (window)
-            f(static_cast<QWidget&>(*window), place);
-    };
-    made(w.PlayListForm.IfMade(), s.ListForm);
-    made(w.LyricsForm.IfMade(), s.LyricsForm);
-    made(w.EqForm.IfMade(), s.Equalizer);
-    made(w.SpeedDlg.IfMade(), s.SpeedCtrl);
-    made(w.CdgForm.IfMade(), s.CdgScreen);
-    made(w.EditForm.IfMade(), s.EditForm);
-    made(w.LyrSetDlg.IfMade(), s.LyrSettingDlg);
-    made(w.LyrDesignDlg.IfMade(), s.LyrDesignDlg);
-    made(w.GenSetDlg.IfMade(), s.GenSettingDlg);
-    made(w.AboutDlg.IfMade(), s.AboutDlg);
-    made(w.DiscIdDlg.IfMade(), s.DiscIdDlg);
-    made(w.DesignDlg.IfMade(), s.DesignDlg);
-    made(w.PlaySetDlg.IfMade(), s.PlayMethodDlg);
-    made(w.NormSetDlg.IfMade(), s.NormalizerDlg);
-    made(w.CddbSetDlg.IfMade(), s.CddbSettingDlg);
-}
-
-template <class W, class S> void ForEachShown(W& w, S& s, auto&& f)
-{
-    f(w.PlayListForm, s.ShowListForm);
-    f(w.LyricsForm, s.ShowLyricsForm);
-    f(w.EqForm, s.ShowEqualizer);
-    f(w.SpeedDlg, s.ShowSpeedCtrl);
-    f(w.CdgForm, s.ShowCdgScreen);
+    for (const TWindowRow& row : rows)
+        if (QWidget* window = row.window->MadeWidget())
+            std::visit(
+                [&](auto member) {
+                    if constexpr (!std::is_same_v<decltype(member), std::monostate>)
+                        f(*window, s.*member);
+                },
+                row.place);
 }
 
 } // namespace
@@ -205,12 +178,12 @@ template <class W, class S> void ForEachShown(W& w, S& s, auto&& f)
 void TAppWindows::Place(const TMainSettings& s)
 {
     places_ = &s;
-    ForEachPlace(*this, s, [](QWidget& w, const auto& place) { PlaceAt(w, place); });
+    ForEachPlace(rows_, s, [](QWidget& w, const auto& place) { PlaceAt(w, place); });
 }
 
 void TAppWindows::TakePlaces(TMainSettings& s) const
 {
-    ForEachPlace(*this, s, [](const QWidget& w, auto& place) { TakeFrom(w, place); });
+    ForEachPlace(rows_, s, [](const QWidget& w, auto& place) { TakeFrom(w, place); });
     if (const TEqForm* eq = EqForm.IfMade())
         eq->TakeSettings(s);
     if (const TSpeedDlg* speed = SpeedDlg.IfMade())
@@ -219,31 +192,35 @@ void TAppWindows::TakePlaces(TMainSettings& s) const
         dialog->TakeSettings(s);
 }
 
-void TAppWindows::Ready(QWidget& window)
+template <class T> void TAppWindows::Ready(T& window)
 {
     if (!context_)
         return; // made at start-up: the main window hands out language and places later
-    if (auto* lang = dynamic_cast<ILangWindow*>(&window))
-        lang->ApplyLanguage(context_->Texts());
+    if constexpr (std::is_base_of_v<ILangWindow, T>)
+        window.ApplyLanguage(context_->Texts());
+    GiveContextTo(window);
     if (places_)
-        ForEachPlace(*this, *places_, [&window](QWidget& made, const auto& place) {
+        ForEachPlace(rows_, *places_, [&window](QWidget& made, const auto& place) {
             if (&made == &window)
-                PlaceAt(window, place);
+                PlaceAt(made, place);
         });
 }
 
 void TAppWindows::Show(const TMainSettings& s)
 {
     // A window to be shown is made for it.
-    ForEachShown(*this, s, [](auto& window, bool shown) {
-        if (shown || window.IfMade())
-            window->setVisible(shown);
-    });
+    for (const TWindowRow& row : rows_)
+        if (row.shown && (s.*row.shown || row.window->MadeWidget()))
+            row.window->Widget()->setVisible(s.*row.shown);
 }
 
 void TAppWindows::TakeShown(TMainSettings& s) const
 {
-    ForEachShown(*this, s, [](auto& window, bool& shown) { shown = window.IfMade() && window->isVisible(); });
+    for (const TWindowRow& row : rows_)
+        if (row.shown) {
+            const QWidget* window = row.window->MadeWidget();
+            s.*row.shown = window && window->isVisible();
+        }
 }
 
 } // namespace vantrel

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "app/DriveIni.h"
@@ -33,7 +34,19 @@ class TSpeedDlg;
 class TPlayMethodForm;
 class TOutputDlg;
 
-// Every window but the main one, in the order they are created.
+// Where the settings keep a window's place: its corner, or its corner and size.
+using TWindowPlace = std::variant<std::monostate, TWindowPos TMainSettings::*, TWindowRect TMainSettings::*>;
+
+// One window in the table every place that goes through the windows iterates.
+struct TWindowRow {
+    const TOnDemandWindow* window;
+    TWindowPlace place;         // none for a window whose place is not kept
+    bool TMainSettings::*shown; // the tool windows' "shown at exit" flag, else null
+    const char* action;         // the menu action that shows or hides it, else null
+    bool atStart;               // made at start-up rather than on first use
+};
+
+// Every window but the main one.
 struct TAppWindows {
     TOnDemand<TPlayListForm> PlayListForm;
     TOnDemand<TLyricsDisplayer> LyricsForm;
@@ -66,11 +79,13 @@ struct TAppWindows {
     // player, controller, actions) and the drives' spin-up values; windows made later take
     // the context's language.
     void Connect(TAppContext& context, TDriveExtrasTable& extras);
-    // The windows made so far, in the order a language change reaches them (after the
-    // main window).
+    // The windows, in the order a language change reaches them (after the main window).
+    const std::vector<TWindowRow>& Rows() const { return rows_; }
+    // The windows made so far, in the order of the rows.
     std::vector<ILangWindow*> InLanguageOrder() const;
-    // The windows made so far.
     std::vector<QWidget*> All() const;
+    // The tool windows (those with a shown flag) made so far.
+    std::vector<QWidget*> ToolWindows() const;
 
     // Places from the settings (also for windows made later), and back from the windows
     // made; the places of the others stay as the settings have them.
@@ -82,10 +97,11 @@ struct TAppWindows {
 
 private:
     // What a window made after start-up is given: language, context and place.
-    void Ready(QWidget& window);
+    template <class T> void Ready(T& window);
     // The context for one window, as its kind takes it.
     template <class T> void GiveContextTo(T& window);
 
+    std::vector<TWindowRow> rows_;
     TAppContext* context_ = nullptr;
     TDriveExtrasTable* extras_ = nullptr;
     const TMainSettings* places_ = nullptr;

@@ -309,26 +309,14 @@ void TQvpMainFrm::BuildActions()
     connect(Action("FileLangDef"), &QAction::triggered, this, [this] { ChangeLanguage({}); });
     connect(Action("FileShow"), &QAction::triggered, this, &TQvpMainFrm::FileShowExecute);
     connect(Action("FileHide"), &QAction::triggered, this, &TQvpMainFrm::FileHideExecute);
-    const std::vector<std::pair<const char*, std::function<QWidget*()>>> windowActions = {
-        {"FileList", [this] { return static_cast<QWidget*>(windows_->PlayListForm.get()); }},
-        {"FileLyrics", [this] { return static_cast<QWidget*>(windows_->LyricsForm.get()); }},
-        {"FileEqalizer", [this] { return static_cast<QWidget*>(windows_->EqForm.get()); }},
-        {"FileSpeed", [this] { return static_cast<QWidget*>(windows_->SpeedDlg.get()); }},
-        {"FileCdg", [this] { return static_cast<QWidget*>(windows_->CdgForm.get()); }},
-        {"SetGen", [this] { return static_cast<QWidget*>(windows_->GenSetDlg.get()); }},
-        {"SetCddb", [this] { return static_cast<QWidget*>(windows_->CddbSetDlg.get()); }},
-        {"SetPlay", [this] { return static_cast<QWidget*>(windows_->PlaySetDlg.get()); }},
-        {"SetNorm", [this] { return static_cast<QWidget*>(windows_->NormSetDlg.get()); }},
-        {"SetLyrics", [this] { return static_cast<QWidget*>(windows_->LyrSetDlg.get()); }},
-        {"SetDesign", [this] { return static_cast<QWidget*>(windows_->DesignDlg.get()); }},
-        {"HelpDisc", [this] { return static_cast<QWidget*>(windows_->DiscIdDlg.get()); }},
-        {"HelpAbout", [this] { return static_cast<QWidget*>(windows_->AboutDlg.get()); }},
-    };
-    for (const auto& [key, window] : windowActions)
-        connect(Action(key), &QAction::triggered, this, [this, window = window] {
-            if (windows_)
-                ToggleWindow(window());
-        });
+}
+
+void TQvpMainFrm::ConnectWindowActions()
+{
+    for (const TWindowRow& row : windows_->Rows())
+        if (row.action)
+            connect(Action(row.action), &QAction::triggered, this,
+                    [this, window = row.window] { ToggleWindow(window->Widget()); });
 }
 
 void TQvpMainFrm::ToggleWindow(QWidget* window)
@@ -514,6 +502,7 @@ void TQvpMainFrm::SetWindows(TAppWindows* windows)
     connect(&list, &TPlayListForm::DriveLoaded, this, [this] { RebuildDriveAndTrackMenus(); });
     connect(&list, &TPlayListForm::CurrentRowCleared, this, [this] { controller_->ForgetCurrentRow(); });
     RebuildDriveAndTrackMenus();
+    ConnectWindowActions();
     TLyricsDisplayer& lyrics = *windows_->LyricsForm;
     connect(&lyrics, &TLyricsDisplayer::LyricsFound, panel_, [this](bool on) { panel_->SetLyricsIndicator(on); });
     windows_->Connect(*context_, controller_->Extras());

@@ -125,6 +125,8 @@ private:
     void BuildLanguageMenu();
     QAction* MakeAction(const std::string& key, const std::string& hintKey = {}, bool checkable = false);
     void CheckEffects();
+    // The menu actions that show and hide the other windows.
+    void ConnectWindowActions();
     void ToggleWindow(QWidget* window);
     void FormClose();
     void SaveSettings();

@@ -150,10 +150,8 @@ void TQvpMainFrm::FileHideExecute()
     trayMenu_->insertAction(Action("FileHide"), Action("FileShow"));
     trayMenu_->removeAction(Action("FileHide"));
     if (windows_)
-        for (QWidget* w : {static_cast<QWidget*>(windows_->PlayListForm.IfMade()), static_cast<QWidget*>(windows_->EqForm.IfMade()),
-                           static_cast<QWidget*>(windows_->SpeedDlg.IfMade()), static_cast<QWidget*>(windows_->LyricsForm.IfMade()),
-                           static_cast<QWidget*>(windows_->CdgForm.IfMade())})
-            if (w && w->isVisible()) {
+        for (QWidget* w : windows_->ToolWindows())
+            if (w->isVisible()) {
                 w->activateWindow();
                 break;
             }

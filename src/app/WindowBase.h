@@ -112,13 +112,28 @@ private:
     int designWidth_ = 0;
 };
 
+// What every window held on demand offers whatever its type.
+class TOnDemandWindow {
+public:
+    // The window, made if it was not yet.
+    virtual QWidget* Widget() const = 0;
+    // The window if it was made, else null.
+    virtual QWidget* MadeWidget() const = 0;
+    // Runs what a newly made window is given again on a window made earlier; nothing if
+    // it was not made.
+    virtual void Refresh() const = 0;
+
+protected:
+    ~TOnDemandWindow() = default;
+};
+
 // A window held from the first time it is asked for. Most dialogs are never opened in a
 // session, and making every one of them at start-up took longer than the rest of showing
 // the main window; the tool windows that follow the play are made at once.
-template <class T> class TOnDemand {
+template <class T> class TOnDemand : public TOnDemandWindow {
 public:
     // make builds the window; ready then gives it what the windows made earlier were given.
-    void SetMaker(std::function<std::unique_ptr<T>()> make, std::function<void(QWidget&)> ready)
+    void SetMaker(std::function<std::unique_ptr<T>()> make, std::function<void(T&)> ready)
     {
         make_ = std::move(make);
         ready_ = std::move(ready);
@@ -136,9 +151,17 @@ public:
     // The window if it was made, else null.
     T* IfMade() const { return window_.get(); }
 
+    QWidget* Widget() const override { return get(); }
+    QWidget* MadeWidget() const override { return window_.get(); }
+    void Refresh() const override
+    {
+        if (window_ && ready_)
+            ready_(*window_);
+    }
+
 private:
     std::function<std::unique_ptr<T>()> make_;
-    std::function<void(QWidget&)> ready_;
+    std::function<void(T&)> ready_;
     mutable std::unique_ptr<T> window_;
 };
 

@@ -112,6 +112,32 @@ TEST_F(AppFixture, ADialogIsMadeOnFirstUseInTheLanguageAndPlaceOfThatTime)
     EXPECT_NE(written.find("[AboutDlg]\r\nTop=77\r\nLeft=88\r\n"), std::string::npos) << written;
 }
 
+TEST_F(AppFixture, TheTableOfWindowsMakesOpensAndListsEachWindowOnce)
+{
+    Start();
+    std::set<const TOnDemandWindow*> seen;
+    for (const TWindowRow& row : windows->Rows()) {
+        EXPECT_TRUE(seen.insert(row.window).second) << "a window listed twice";
+        EXPECT_EQ(row.window->MadeWidget() != nullptr, row.atStart)
+            << (row.action ? row.action : "(no action)") << ": made at start-up only if the table says so";
+    }
+    EXPECT_EQ(seen.size(), 16u);
+    // Each menu action shows its own window, made on first use, and hides it again.
+    for (const TWindowRow& row : windows->Rows()) {
+        if (!row.action)
+            continue;
+        QAction* action = main->Action(row.action);
+        ASSERT_NE(action, nullptr) << row.action;
+        action->trigger();
+        QWidget* window = row.window->MadeWidget();
+        ASSERT_NE(window, nullptr) << row.action;
+        EXPECT_TRUE(window->isVisible()) << row.action;
+        action->trigger();
+        EXPECT_FALSE(window->isVisible()) << row.action;
+    }
+    EXPECT_EQ(windows->ToolWindows().size(), 5u);
+}
+
 std::string ShiftJisOf(std::string utf8)
 {
     utf8.replace(utf8.find("Charset=DEFAULT_CHARSET"), 23, "Charset=SHIFTJIS_CHARSET");
