@@ -274,6 +274,7 @@ void TQvpMainFrm::BuildActions()
         connect(a, &QAction::triggered, this, [this, order = order] {
             settings_.PlayOrder = order;
             panel_->SetPlayOrder(order);
+            controller_->OrderChanged();
         });
     }
     Action("PlayRepeat")->setCheckable(true);

@@ -82,6 +82,9 @@ public:
     bool Playing() const;
     const QString& LastError() const { return lastError_; }
 
+    // At start-up: the window shown, or with "AtRun" kept in the tray where there is one
+    // (its menu then offers Show, on F4).
+    void ShowAtStart(bool inTray);
     // The tray icon (QvpTray.cpp): shown or not, its tip, and what its clicks do.
     bool TrayShown() const { return tray_ && tray_->isVisible(); }
     QString TrayTip() const;

@@ -140,6 +140,16 @@ void TQvpMainFrm::TrayClick()
     }
 }
 
+void TQvpMainFrm::ShowAtStart(bool inTray)
+{
+    if (inTray) {
+        FileHideExecute();
+        if (TrayShown())
+            return;
+    }
+    show(); // without a tray to come back from, the window is the way in
+}
+
 void TQvpMainFrm::FileHideExecute()
 {
     AddTrayIcon();

@@ -195,8 +195,7 @@ int RunVantrel(int argc, char** argv)
         TMprisService::Create(mainForm.Context(), *windows.PlayListForm, instance.Acquired());
 
     SignalsToClose closeOnSignal(mainForm);
-    if (!early.atRun)
-        mainForm.show();
+    mainForm.ShowAtStart(early.atRun);
     // VANTREL_QUIT_WHEN_SHOWN: leave at once after the start-up, writing nothing (the
     // start-up benchmark times exec to a shown main window this way).
     const bool quitWhenShown = std::getenv("VANTREL_QUIT_WHEN_SHOWN") != nullptr;

@@ -277,13 +277,19 @@ void TPlaybackController::SeekTo(std::int32_t hundredths)
     player_.Seek(hundredths + (InJoinedPlay() ? partStartMs_ / 10 : 0));
 }
 
+void TPlaybackController::OrderChanged()
+{
+    if (settings_.PlayOrder == poRandom)
+        ResetRandomRound(rows_);
+}
+
 void TPlaybackController::PlayDriveTrack(const std::string& drive, int number)
 {
     if (Later([this, drive, number] { PlayDriveTrack(drive, number); }))
         return;
     for (int i = 0; i < rows_.Count(); ++i) {
         const TTrackInfo* row = rows_.Track(i);
-        if (row->DriveLetter != drive || row->TrackNumber != number)
+        if (row->DriveLetter != drive || (number >= 0 && row->TrackNumber != number))
             continue;
         if (ReleaseDrive(drive, false))
             PlayRow(i);

@@ -94,8 +94,12 @@ public:
     void EjectDrive(const std::string& drive);
     // Makes a row current and starts it.
     bool PlayRow(int row);
-    // Plays the row of a drive's track number.
+    // Plays the row of a drive's track number; without a number (negative), the drive's
+    // first row.
     void PlayDriveTrack(const std::string& drive, int number);
+    // The settings' play order has changed: choosing random begins a new round, so rows
+    // that a play in another order marked are played again.
+    void OrderChanged();
     // Moves play within the playing row; hundredths of a second.
     void SeekTo(std::int32_t hundredths);
 

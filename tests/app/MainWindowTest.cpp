@@ -243,6 +243,35 @@ TEST_F(MainWindowFixture, TrayRulesAndTheWindowsSize)
     EXPECT_EQ(main->height(), main->minimumHeight());
 }
 
+TEST_F(MainWindowFixture, StartingInTheTrayKeepsAWayBackToTheWindow)
+{
+    StartWith("[Tray]\r\nAtRun=True\r\n");
+    main->hide();
+    main->ShowAtStart(true);
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_TRUE(main->isVisible()) << "no tray to come back from: the window is shown";
+    } else {
+        EXPECT_FALSE(main->isVisible());
+        ASSERT_TRUE(main->TrayShown());
+        EXPECT_TRUE(main->TrayMenu()->actions().contains(main->Action("FileShow")));
+        EXPECT_FALSE(main->TrayMenu()->actions().contains(main->Action("FileHide")));
+        EXPECT_EQ(main->Action("FileShow")->shortcut(), QKeySequence(Qt::Key_F4));
+    }
+}
+
+TEST_F(MainWindowFixture, ATrackFileWithoutANumberPlaysTheDrivesFirstTrack)
+{
+    dir.Write("conf/Drive.ini", "[" + session.ImageLetter() + "]\r\nPlayMode=2\r\n");
+    TStartupArgs args;
+    args.image = image;
+    args.trackFile = session.ImageLetter() + "\\foo.cda";
+    Start(args);
+    ASSERT_TRUE(PlayingSteadily());
+    EXPECT_EQ(main->CurrentRow(), 0);
+    ASSERT_NE(main->PlayingTrack(), nullptr);
+    EXPECT_EQ(main->PlayingTrack()->TrackNumber, 1);
+}
+
 TEST_F(MainWindowFixture, ScreenshotsWithABackgroundPictureAndInJapanese)
 {
     QImage picture(600, 100, QImage::Format_RGB32);

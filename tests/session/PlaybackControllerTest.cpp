@@ -96,9 +96,14 @@ protected:
 
     void TearDown() override
     {
-        if (controller)
-            controller->Stop();
-        controller.reset(); // its worker posts into the queue below
+        if (!controller)
+            return;
+        controller->Stop();
+        // As the main window does: the worker ends (it posts into the queue below), then the
+        // player goes while the rows it may still point to are there.
+        controller->Shutdown();
+        player.reset();
+        controller.reset();
     }
 
     void Queue(std::function<void()> call)
@@ -221,6 +226,26 @@ TEST_F(ControllerFixture, RandomOrderPlaysEachCheckedRowOncePerRound)
     ASSERT_TRUE(PumpUntil([&] { return !view->started.empty() && !controller->Playing() && !player->IsPlaying(); }, 40s));
     EXPECT_EQ(std::set<int>(view->started.begin(), view->started.end()), (std::set<int>{0, 1, 3, 4}));
     EXPECT_EQ(view->started.size(), 4u);
+}
+
+// Choosing random after a play in list order begins a new round: the rows that play marked
+// are drawn again.
+TEST_F(ControllerFixture, ChoosingRandomBeginsANewRound)
+{
+    Start("", pmAnalog);
+    settings.PlayOrder = poList;
+    view->selected = 1;
+    controller->Play();
+    ASSERT_TRUE(PumpUntil([&] { return view->started.size() == 1 && !player->IsBusy(); }, 10s));
+    controller->Stop();
+    EXPECT_EQ(player->GetCurrentTrack(), nullptr);
+    ASSERT_TRUE(controller->Rows().Played(1)) << "a play in list order marks its row";
+    controller->OrderChanged(); // still list order: the marks stay
+    EXPECT_TRUE(controller->Rows().Played(1));
+    settings.PlayOrder = poRandom;
+    controller->OrderChanged();
+    for (int row = 0; row < controller->Rows().Count(); ++row)
+        EXPECT_FALSE(controller->Rows().Played(row)) << row;
 }
 
 // Rows that follow one another on the disc, written to disk in list order, are one play:
