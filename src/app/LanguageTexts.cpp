@@ -301,7 +301,8 @@ constexpr TLanguageKey kTable[] = {
     {"DiscInfoDlg", "DiscId", "FreedbID:"},
     {"DiscInfoDlg", "DiscNo", "CD#:"},
     {"AboutDlg", "Title", "About Vantrel CD Player"},
-    {"AboutDlg", "Msg", "Vantrel CD Player plays audio CDs and disc images.\\nThe Help menu opens the manual of every window."},
+    {"AboutDlg", "Msg",
+     "Vantrel CD Player plays audio CDs and disc images.\\nThe Help menu opens the manual of every window."},
     {"PositionDlg", "Title", "Track Position"},
     {"PositionDlg", "From", "From"},
     {"PositionDlg", "To", "To"},
@@ -310,6 +311,7 @@ constexpr TLanguageKey kTable[] = {
     {"ProgressDlg", "AnalyGap", "Pregap Analysing"},
     {"ProgressDlg", "Time", "Elapsed time:"},
     {"Messages", "ReadError", "Track %d could not be read"},
+    {"Messages", "OutputError", "No sound: see Playback method"},
 };
 
 constexpr int kShiftJisCharset = 128;

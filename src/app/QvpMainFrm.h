@@ -144,6 +144,7 @@ private:
     void Stopped() override;
     void StateChanged() override;
     void ReadFailed(const TTrackInfo& row, bool goesOn) override;
+    void OutputFailed(const TTrackInfo& row, const std::string& why) override;
     void DriveLoaded(const std::string& drive, bool loaded) override;
     void ClearPlayDisplay();
     void EnablePlayActions(bool playing);

@@ -164,6 +164,16 @@ void TQvpMainFrm::ReadFailed(const TTrackInfo& row, bool goesOn)
         panel_->SetInfoLine(lastError_);
 }
 
+// A sound output that fails: where to choose another on the information line, the
+// output's own reason (the device and the system's words) on the artist line; play stops.
+void TQvpMainFrm::OutputFailed(const TTrackInfo&, const std::string& why)
+{
+    const QString where = QString::fromStdString(texts_.Display("Messages", "OutputError"));
+    lastError_ = where + QStringLiteral(": ") + QString::fromStdString(why);
+    panel_->SetInfoLine(where);
+    panel_->SetArtistLine(QString::fromStdString(why));
+}
+
 void TQvpMainFrm::DriveLoaded(const std::string& drive, bool loaded)
 {
     if (windows_)

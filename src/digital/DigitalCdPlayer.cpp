@@ -102,6 +102,7 @@ private:
     {
         failure_ = failure;
         std::scoped_lock lock(p_.errorMutex_);
+        p_.outputFailed_ = failure == Failure::Write;
         if (failure == Failure::Write)
             p_.errorText_ = p_.output_.GetLastError();
         else if (failure == Failure::Read)
@@ -731,6 +732,12 @@ std::string TDigitalCdPlayer::GetErrorText() const
     return errorText_;
 }
 
+std::string TDigitalCdPlayer::GetOutputFailure() const
+{
+    std::scoped_lock lock(errorMutex_);
+    return outputFailed_ ? errorText_ : std::string();
+}
+
 bool TDigitalCdPlayer::SetNotify(TDcdNotify notify, void* context)
 {
     return Configure([&] {
@@ -1069,6 +1076,7 @@ bool TDigitalCdPlayer::Start()
         {
             std::scoped_lock lock(errorMutex_);
             errorText_ = output_.GetLastError();
+            outputFailed_ = true;
         }
         Notify(dnError, 0);
         return false;
@@ -1076,6 +1084,7 @@ bool TDigitalCdPlayer::Start()
     {
         std::scoped_lock lock(errorMutex_);
         errorText_.clear();
+        outputFailed_ = false;
     }
 
     started_.ResetEvent();

@@ -136,6 +136,9 @@ public:
     State GetState() const { return state_.load(); }
     // Why the last start or play failed (the output, the drive), empty when it did not.
     std::string GetErrorText() const;
+    // Why the last play's sound output could not be opened or stopped taking sound; empty
+    // when it could, or when the play failed for another reason (a read, memory).
+    std::string GetOutputFailure() const;
     // The spots of the last play where a block could not be lined up for certain: it fits
     // several places that lead on differently (digital silence or a periodic signal longer
     // than a block reaches back). Absolute sample positions
@@ -228,6 +231,7 @@ private:
     std::atomic<State> state_{dsIdle};
     mutable std::mutex errorMutex_;
     std::string errorText_;
+    bool outputFailed_ = false; // errorText_ is the output's
     std::vector<std::int64_t> unresolved_;
 
     // The reading thread and its requests.

@@ -89,6 +89,7 @@ public:
     bool WaitIdle(std::uint32_t ms) override { return player_.WaitIdle(ms); }
 
     TDigitalCdPlayer& Player() { return player_; }
+    std::string OutputFailure() const override { return player_.GetOutputFailure(); }
 
 private:
     TDriveSystem& system_;

@@ -122,6 +122,9 @@ public:
 class IDigitalEngine {
 public:
     virtual ~IDigitalEngine() = default;
+    // Why the last play's sound output failed (could not be opened, or stopped taking
+    // sound); empty when it did not, or when the play failed otherwise.
+    virtual std::string OutputFailure() const { return {}; }
     virtual bool SetNotify(TDcdNotify notify, void* context) = 0;
     virtual bool SetOutputKind(int kind) = 0; // 0 waveOut, 1 DirectSound, 2 ASIO, 3 WAV file
     virtual bool SetDevice(std::uint32_t index) = 0;

@@ -863,6 +863,16 @@ bool TKsCdPlayer::SeekDigital(std::int32_t position)
     return SeekEngine(digital != nullptr, position, [&](std::int64_t frames) { return digital->Seek(frames); });
 }
 
+std::string TKsCdPlayer::GetOutputFailure() const
+{
+    if (!track_ || !engines_.digital)
+        return {};
+    const int drive = GetDriveIndex(track_->DriveLetter);
+    if (!ValidDrive(drive) || drive_[drive].PlayMode != pmDigital)
+        return {};
+    return engines_.digital->OutputFailure();
+}
+
 bool TKsCdPlayer::ForceDiscAccess()
 {
     Transport transport;

@@ -216,6 +216,10 @@ public:
         return false;
     }
     bool ForceDiscAccess();
+    // Why the current track's digital play failed at its sound output (the device could not
+    // be opened or stopped taking sound), as the output says it; empty for any other failure
+    // and for the other play modes.
+    std::string GetOutputFailure() const;
     // The drive's read speeds in kB/s, at most size of them; none while its mode commands
     // are off (a negative ModeCmdType), and then nothing is sent to it.
     int GetReadSpeeds(int index, int size, std::uint32_t* speeds);

@@ -251,8 +251,13 @@ bool TOutputManager::SetUpOutput(TAudioOut& out)
     // keeps rings of its own sized by the driver.
     const bool wantQueue = ok && !ac3PassThrough_ && outputMode_ != omAsio && outputMode_ != omDisk;
     queued_ = out.SetDeviceQueue(wantQueue ? std::max(bufLength_ / kDeviceKeepShare, 1u) : 0) && wantQueue;
-    if (ok)
+    if (ok) {
         ok = outputMode_ == omDisk ? out.SetDevice(fileName_) : out.SetDevice(devIndex_);
+        if (!ok && out.GetLastError().empty())
+            lastError_ = outputMode_ == omDisk ? "cannot write " + fileName_
+                                               : "no sound device " + std::to_string(devIndex_) + " (" +
+                                                     std::to_string(out.GetNumDevs()) + " present)";
+    }
     return ok;
 }
 
@@ -278,7 +283,8 @@ bool TOutputManager::Open()
         return false;
     }
     if (!SetUpOutput(*out)) {
-        lastError_ = out->GetLastError().empty() ? "the output refused its settings" : out->GetLastError();
+        if (lastError_.empty())
+            lastError_ = out->GetLastError().empty() ? "the output refused its settings" : out->GetLastError();
         return false;
     }
     if (!out->Open()) {

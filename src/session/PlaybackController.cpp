@@ -158,11 +158,25 @@ void TPlaybackController::StartCurrentTrack()
         playing_ = true;
         if (view_)
             view_->RowStarted(*PlayingTrack());
-    } else if (view_) {
+    } else if (!StopOnOutputFailure() && view_) {
         view_->Stopped();
     }
     if (view_)
         view_->StateChanged();
+}
+
+bool TPlaybackController::StopOnOutputFailure()
+{
+    const std::string why = player_.GetOutputFailure();
+    const TTrackInfo* track = PlayingTrack();
+    if (why.empty() || !track)
+        return false;
+    TTrackInfo failed;
+    failed.CopyFrom(*track);
+    StopPlayback();
+    if (view_)
+        view_->OutputFailed(failed, why);
+    return true;
 }
 
 bool TPlaybackController::StopPlayback()
@@ -325,6 +339,10 @@ void TPlaybackController::PlayFailed()
 {
     if (Later([this] { PlayFailed(); }))
         return;
+    if (StopOnOutputFailure()) {
+        LetGoOfRemovedDiscs();
+        return;
+    }
     TTrackInfo failed;
     const bool hadTrack = PlayingTrack() != nullptr;
     if (hadTrack)

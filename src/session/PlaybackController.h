@@ -50,6 +50,9 @@ public:
     virtual void Stopped() {}
     // Play started, paused, resumed or stopped.
     virtual void StateChanged() {}
+    // The sound output failed at a row (why: the device and the system's reason): play has
+    // stopped, for this is no fault of the disc.
+    virtual void OutputFailed(const TTrackInfo& row, const std::string& why) { (void)row, (void)why; }
     // A row could not be read; goesOn: the order went on with another row.
     virtual void ReadFailed(const TTrackInfo& row, bool goesOn) { (void)row, (void)goesOn; }
     // A drive's disc was loaded into the rows or taken out of them.
@@ -176,6 +179,8 @@ private:
     std::vector<int> JoinedRows(int row);
     void StartCurrentTrack();
     bool StopPlayback();
+    // Where the player says its sound output failed: stops and tells the view; true then.
+    bool StopOnOutputFailure();
     void NoteStop(const std::string& drive);
     void FollowJoinedPart(std::int32_t ms);
     bool InJoinedPlay() const;

@@ -17,7 +17,7 @@ const std::string kShare = APP_SHARE_DIR;
 TEST(LanguageTexts, TheBuiltInTableHasEveryTextOnceWithItsEnglishDefault)
 {
     const auto table = BuiltInLanguageTable();
-    EXPECT_EQ(table.size(), 294u);
+    EXPECT_EQ(table.size(), 295u);
     std::set<std::pair<std::string_view, std::string_view>> keys;
     for (const auto& entry : table)
         EXPECT_TRUE(keys.emplace(entry.section, entry.key).second) << entry.section << "/" << entry.key;

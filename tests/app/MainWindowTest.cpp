@@ -272,6 +272,27 @@ TEST_F(MainWindowFixture, ATrackFileWithoutANumberPlaysTheDrivesFirstTrack)
     EXPECT_EQ(main->PlayingTrack()->TrackNumber, 1);
 }
 
+TEST_F(MainWindowFixture, ASoundDeviceThatCannotBeOpenedIsNamedAndPlayStops)
+{
+    dir.Write("conf/vantrel.ini", "[Playback]\r\nMode=1\r\n");
+    dir.Write("conf/Drive.ini", "[" + session.ImageLetter() + "]\r\nPlayMode=3\r\n");
+    TStartupArgs args;
+    args.image = image;
+    Start(args);
+    // The device chosen earlier is gone: the ASIO kind's driver 99.
+    main->Player().EditOutputSettings([](TOutputSettings& o) {
+        o.OutputMode = 2;
+        o.AsioDevIndex = 99;
+    });
+    main->Action("PlayPlay")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !main->LastError().isEmpty(); }));
+    EXPECT_EQ(main->LastError(), QStringLiteral("No sound: see Playback method: no sound device 99 (") +
+                                     QString::number(TKsCdPlayer::GetAsioOutNumDevs()) + QStringLiteral(" present)"));
+    EXPECT_FALSE(main->Playing());
+    EXPECT_EQ(main->Player().GetCurrentTrack(), nullptr) << "play stopped at the first row instead of going on";
+    Shot("main-no-sound.png");
+}
+
 TEST_F(MainWindowFixture, ScreenshotsWithABackgroundPictureAndInJapanese)
 {
     QImage picture(600, 100, QImage::Format_RGB32);

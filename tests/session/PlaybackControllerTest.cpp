@@ -44,12 +44,17 @@ public:
     void RowStarted(TTrackInfo& row) override { started.push_back(rows_.IndexOf(&row)); }
     void TimeChanged(std::int32_t ms) override { longestInRow = std::max(longestInRow, ms); }
     void ReadFailed(const TTrackInfo& row, bool goesOn) override { failed.emplace_back(row.TrackNumber, goesOn); }
+    void OutputFailed(const TTrackInfo& row, const std::string& why) override
+    {
+        outputFailures.emplace_back(row.TrackNumber, why);
+    }
     void DriveLoaded(const std::string& drive, bool loaded) override { loads.emplace_back(drive, loaded); }
 
     int selected = -1;
     std::vector<int> started;
     std::int32_t longestInRow = 0;
     std::vector<std::pair<int, bool>> failed; // track number, whether the order went on
+    std::vector<std::pair<int, std::string>> outputFailures; // track number, the reason
     std::vector<std::pair<std::string, bool>> loads;
 
 private:
@@ -269,6 +274,33 @@ TEST_F(ControllerFixture, ListOrderToDiskJoinsRowsIntoOnePlayThatStartsEachRowIn
     for (const char* title : {"One", "Two", "Three", "Five"})
         EXPECT_EQ(std::filesystem::file_size(dir.File("wav/Album/") + title + ".wav"), 44u + 3 * 75 * 2352) << title;
     EXPECT_FALSE(std::filesystem::exists(dir.File("wav/Album/Four.wav")));
+}
+
+// A sound output that cannot be opened is no read error: play stops at the row it was to
+// start, with the output's reason, instead of trying every row in turn.
+TEST_F(ControllerFixture, ASoundDeviceThatCannotBeOpenedStopsThePlayWithItsReason)
+{
+    Start("", pmDigital);
+    player->EditOutputSettings([](TOutputSettings& o) {
+        o.OutputMode = 2; // the ASIO kind, with a driver that is not there
+        o.AsioDevIndex = 99;
+    });
+    view->selected = 0;
+    controller->Play();
+    // The player's error notice was posted before Play returned: take it.
+    ASSERT_TRUE(PumpUntil([&] {
+        std::scoped_lock lock(mutex);
+        return queued.empty();
+    }));
+    EXPECT_TRUE(view->started.empty());
+    EXPECT_TRUE(view->failed.empty()) << "no row was called unreadable";
+    ASSERT_EQ(view->outputFailures.size(), 1u);
+    EXPECT_EQ(view->outputFailures[0].first, 1);
+    EXPECT_NE(view->outputFailures[0].second.find("no sound device 99"), std::string::npos)
+        << view->outputFailures[0].second;
+    EXPECT_FALSE(controller->Playing());
+    EXPECT_EQ(player->GetCurrentTrack(), nullptr);
+    EXPECT_EQ(player->GetOutputFailure(), "") << "nothing is left current to fail again";
 }
 
 // Track 3 cannot be read (sector 520 lies in it): played to the drive's output the order
