@@ -5,11 +5,13 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "session/PlaybackController.h"
 #include "app/LanguageTexts.h"
@@ -279,7 +282,8 @@ QTableView& TPlayListForm::View()
     connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowListMenu(at); });
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPlayListForm::SortByColumn);
     connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (!index.isValid())
+        // A double click on a check box only toggles it, as its clicks do.
+        if (std::exchange(doubleClickOnBox_, false) || !index.isValid())
             return;
         if (index.column() == 3)
             AdjustPosition();
@@ -694,6 +698,18 @@ bool TPlayListForm::DragTo(int row)
     return true;
 }
 
+bool TPlayListForm::OnCheckBox(QPoint at) const
+{
+    const QModelIndex index = view_->indexAt(at);
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsUserCheckable))
+        return false;
+    QStyleOptionViewItem option;
+    option.initFrom(view_);
+    option.rect = view_->visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    return view_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view_).contains(at);
+}
+
 bool TPlayListForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (!view_ || watched != view_->viewport())
@@ -711,8 +727,11 @@ bool TPlayListForm::eventFilter(QObject* watched, QEvent* event)
             DragTo(view_->rowAt(static_cast<int>(mouse->position().y())));
         break;
     }
-    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+        doubleClickOnBox_ = OnCheckBox(static_cast<QMouseEvent*>(event)->position().toPoint());
+        dragRow_ = -1;
+        break;
+    case QEvent::MouseButtonRelease:
     case QEvent::Leave:
         dragRow_ = -1;
         break;

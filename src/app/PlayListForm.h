@@ -136,6 +136,8 @@ public:
     void Select(int row);
     // The table of rows, made on first use.
     QTableView& View();
+    // Whether a point of the table's viewport lies on a row's check box.
+    bool OnCheckBox(QPoint at) const;
     QToolButton* DriveButton(const std::string& drive) const;
 
     // Opens the track position dialog for the selected row, unless the player plays it.
@@ -191,6 +193,7 @@ private:
     std::vector<std::pair<std::string, QToolButton*>> driveButtons_;
     bool sortAscending_[TTrackListModel::kColumns] = {true, true, true, true, true, true};
     int dragRow_ = -1;
+    bool doubleClickOnBox_ = false; // the last double click was on a row's check box
     std::mt19937 random_;
     std::unique_ptr<TPositionDlg> positionDlg_;
     const TLanguageTexts* texts_ = nullptr; // the language last applied

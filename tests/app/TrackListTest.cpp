@@ -3,6 +3,9 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+#include <QTableView>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
@@ -150,6 +153,42 @@ TEST_F(TrackListFixture, RowCommands)
     List().UnloadDrive(session.ImageLetter());
     EXPECT_EQ(List().SelectedDrivesText(), "");
     EXPECT_EQ(List().RowCount(), 0);
+}
+
+// A double click on a row's check box toggles it and nothing more; on the title it plays.
+TEST_F(TrackListFixture, ADoubleClickOnACheckBoxOnlyToggles)
+{
+    dir.Write("conf/Drive.ini", "[" + session.ImageLetter() + "]\r\nPlayMode=2\r\n");
+    Start();
+    List().show();
+    List().LoadDrive(session.ImageLetter());
+    WaitForLoads();
+    ASSERT_EQ(List().RowCount(), 2);
+    QTableView& view = List().View();
+    const QModelIndex title = List().Model().index(1, 0);
+    const QRect cell = view.visualRect(title);
+    const auto doubleClick = [&](QPoint at) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    };
+    ASSERT_TRUE(List().Model().Checked(1));
+    QPoint box = cell.center();
+    for (int x = cell.left(); x < cell.right(); ++x)
+        if (List().OnCheckBox({x, cell.center().y()})) {
+            box = {x + 2, cell.center().y()};
+            break;
+        }
+    ASSERT_TRUE(List().OnCheckBox(box)) << "the row has a check box";
+    doubleClick(box);
+    QApplication::processEvents();
+    EXPECT_FALSE(main->Player().IsPlaying()) << "a double click on the check box played the row";
+    EXPECT_EQ(main->Player().GetCurrentTrack(), nullptr);
+    EXPECT_NE(List().Model().Checked(1), true) << "the clicks on the box toggle it";
+
+    // On the title, away from the box, a double click plays the row.
+    const QRect first = view.visualRect(List().Model().index(0, 0));
+    doubleClick({first.right() - 4, first.center().y()});
+    ASSERT_TRUE(WaitFor([&] { return main->Player().GetCurrentTrack() != nullptr; }));
 }
 
 } // namespace
