@@ -75,9 +75,10 @@ const std::vector<MenuLayout> kMenus = {
 // The effect items with the player's value each stands for.
 constexpr std::pair<const char*, int> kStereoItems[] = {
     {"EfeStereo", 0}, {"EfeLeft", 1}, {"EfeRight", 2}, {"EfeMono", 3}, {"EfeSide", 4}};
+constexpr int kFreeSpeed = 4095; // the speed code of the speed window's own factor
 constexpr std::pair<const char*, int> kSpeedItems[] = {
-    {"Efe1p2", -2}, {"Efe2p3", -1}, {"EfeDef", 0}, {"Efe3p2", 1},  {"Efe2p1", 2},
-    {"Efe3p1", 3},  {"Efe4p1", 4},  {"Efe8p1", 8}, {"EfeRandom", 255}, {"EfeOpt", 4095}};
+    {"Efe1p2", -2}, {"Efe2p3", -1}, {"EfeDef", 0}, {"Efe3p2", 1},      {"Efe2p1", 2},
+    {"Efe3p1", 3},  {"Efe4p1", 4},  {"Efe8p1", 8}, {"EfeRandom", 255}, {"EfeOpt", kFreeSpeed}};
 constexpr std::pair<const char*, int> kOrderItems[] = {{"PlaySingle", 0}, {"PlayList", 1}, {"PlayRandom", 2}};
 
 // The tool buttons' icons, drawn as plain shapes: decoding themed pictures would cost
@@ -295,7 +296,16 @@ void TQvpMainFrm::BuildActions()
         QAction* a = Action(key);
         a->setCheckable(true);
         speedGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, code = code] { player_->SetSpeed(code); CheckEffects(); });
+        connect(a, &QAction::triggered, this, [this, code = code] {
+            player_->SetSpeed(code);
+            CheckEffects();
+            // The free speed is set in the speed window: it comes up (made for it if need be).
+            if (code == kFreeSpeed && windows_) {
+                QWidget* speed = windows_->SpeedDlg.get();
+                speed->show();
+                speed->raise();
+            }
+        });
     }
     Action("EfeReverse")->setCheckable(true);
     connect(Action("EfeReverse"), &QAction::triggered, this, [this](bool on) { player_->SetReverse(on); CheckEffects(); });

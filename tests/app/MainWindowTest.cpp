@@ -1,6 +1,7 @@
 // The main window against the real player and an emulated drive: which actions are
 // enabled in each state, the drive keys, the volume sliders, the tray rules, the size
 // limits, the seek bar, and screenshots of the finished window.
+#include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include "AppFixture.h"
 #include "app/DisplayPanel.h"
 #include "app/PlayListForm.h"
+#include "app/SpeedDlg.h"
 #include "app/VolumePanel.h"
 #include "engine/KsCdPlayer.h"
 
@@ -291,6 +293,22 @@ TEST_F(MainWindowFixture, ASoundDeviceThatCannotBeOpenedIsNamedAndPlayStops)
     EXPECT_FALSE(main->Playing());
     EXPECT_EQ(main->Player().GetCurrentTrack(), nullptr) << "play stopped at the first row instead of going on";
     Shot("main-no-sound.png");
+}
+
+TEST_F(MainWindowFixture, TheFreeSpeedEntryBringsUpTheSpeedWindowAndTheSpeedsShowInIt)
+{
+    StartWith("[Playback]\r\nMode=1\r\n");
+    ASSERT_EQ(windows->SpeedDlg.IfMade(), nullptr) << "the speed window waits for its first use";
+    main->Action("EfeOpt")->trigger();
+    TSpeedDlg* speed = windows->SpeedDlg.IfMade();
+    ASSERT_NE(speed, nullptr);
+    EXPECT_TRUE(speed->isVisible());
+    auto* presets = speed->findChild<QComboBox*>(QStringLiteral("SpeedCmb"));
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->currentText(), QStringLiteral("Opt."));
+    EXPECT_EQ(main->Player().GetSpeed(), 4095);
+    main->Action("Efe2p1")->trigger();
+    EXPECT_EQ(presets->currentText(), QStringLiteral("2x")) << "a speed chosen in the menu shows in the window";
 }
 
 TEST_F(MainWindowFixture, ScreenshotsWithABackgroundPictureAndInJapanese)
