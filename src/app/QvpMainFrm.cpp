@@ -369,6 +369,17 @@ void TQvpMainFrm::BuildMenus()
     bindings_.Add(kSection, "Title", [this](const QString& t) { setWindowTitle(t); });
 }
 
+// Play and Pause drawn in the highlight colour while a track plays and while it is paused.
+void TQvpMainFrm::ShowPlayState()
+{
+    const bool playing = controller_->Playing();
+    const bool paused = playing && player_->IsPaused();
+    const QColor normal = palette().color(QPalette::ButtonText);
+    const QColor lit = palette().color(QPalette::Highlight);
+    Action("PlayPlay")->setIcon(ToolIcon(Shape::Play, playing && !paused ? lit : normal));
+    Action("PlayPause")->setIcon(ToolIcon(Shape::Pause, paused ? lit : normal));
+}
+
 void TQvpMainFrm::BuildToolBar()
 {
     QToolBar* bar = toolBar_;

@@ -148,6 +148,7 @@ private:
     void DriveLoaded(const std::string& drive, bool loaded) override;
     void ClearPlayDisplay();
     void EnablePlayActions(bool playing);
+    void ShowPlayState();
     void RebuildDriveAndTrackMenus();
     void ArrangeVolumePanel();
     void BuildTray();

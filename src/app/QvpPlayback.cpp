@@ -118,6 +118,7 @@ void TQvpMainFrm::ShowTrack(TTrackInfo& track)
 void TQvpMainFrm::RowStarted(TTrackInfo& row)
 {
     EnablePlayActions(true);
+    ShowPlayState();
     emit context_->TrackStarted(&row);
 }
 
@@ -149,6 +150,7 @@ void TQvpMainFrm::Stopped()
 
 void TQvpMainFrm::StateChanged()
 {
+    ShowPlayState();
     emit context_->PlayStateChanged();
 }
 

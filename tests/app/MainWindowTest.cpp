@@ -61,6 +61,19 @@ protected:
         EXPECT_TRUE(main->grab().save(QString::fromStdString(std::string(SCREENS_DIR) + "/" + file)));
     }
 
+    // Whether the action's icon is drawn in the highlight colour (Play while playing, Pause
+    // while paused).
+    bool Lit(const char* key)
+    {
+        const QImage image = main->Action(key)->icon().pixmap(32).toImage();
+        const QColor lit = main->palette().color(QPalette::Highlight);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() == 255 && c.rgb() == lit.rgb())
+                    return true;
+        return false;
+    }
+
     bool PlayingSteadily()
     {
         return WaitFor([&] { return main->Player().IsPlaying() && main->Player().GetTime() > 0; });
@@ -106,14 +119,20 @@ TEST_F(MainWindowFixture, PlayPauseSeekAndStopFromTheWindow)
     ASSERT_TRUE(WaitFor([&] { return main->Panel().TimeText() == QStringLiteral("00:01/00:20"); }, std::chrono::seconds(3)))
         << main->Panel().TimeText().toStdString();
     Shot("main-playing.png");
+    EXPECT_TRUE(Lit("PlayPlay"));
+    EXPECT_FALSE(Lit("PlayPause"));
 
     main->Action("PlayPause")->trigger();
     ASSERT_TRUE(main->Player().IsPaused());
+    EXPECT_FALSE(Lit("PlayPlay"));
+    EXPECT_TRUE(Lit("PlayPause"));
     const QString paused = main->Panel().TimeText();
     WaitFor([] { return false; }, std::chrono::milliseconds(1200));
     EXPECT_EQ(main->Panel().TimeText(), paused) << "the time stands while paused";
     main->Action("PlayPlay")->trigger();
     EXPECT_FALSE(main->Player().IsPaused());
+    EXPECT_TRUE(Lit("PlayPlay"));
+    EXPECT_FALSE(Lit("PlayPause"));
 
     // The seek bar counts seconds; letting go seeks the player to that second.
     auto* bar = main->findChild<QSlider*>(QStringLiteral("SeekBar"));
@@ -131,6 +150,8 @@ TEST_F(MainWindowFixture, PlayPauseSeekAndStopFromTheWindow)
     }));
     EXPECT_EQ(main->Panel().TimeText(), QStringLiteral("00:00/00:00"));
     EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(Lit("PlayPlay"));
+    EXPECT_FALSE(Lit("PlayPause"));
 }
 
 TEST_F(MainWindowFixture, DriveKeys)
