@@ -155,13 +155,13 @@ void TPanelSettingForm::ApplyDesign()
     s.DisableColor = pending_.disableColor;
     s.BgBitMap = pending_.bgBitmap;
     s.DeEmph = EmphCk->isChecked();
+    s.DispVol = VolCk->isChecked(); // before the panel is laid out anew, which places the sliders
     context_->Main().RedrawPanel();
     s.CustomColors = pending_.customColors;
     s.Btn1 = lists_[0]->currentIndex();
     s.Btn2 = lists_[1]->currentIndex();
     s.Btn3 = lists_[2]->currentIndex();
     context_->Main().AssignToolButtons();
-    s.DispVol = VolCk->isChecked();
     s.StayOnTop = StayTopCk->isChecked();
     context_->Main().SetStayOnTop(s.StayOnTop);
 }

@@ -317,6 +317,10 @@ void TPlaybackController::PlayEnded()
 {
     if (Later([this] { PlayEnded(); }))
         return;
+    // The end of a play that was stopped meanwhile (its notice came after the stop): nothing
+    // plays any more, and nothing is to follow it.
+    if (!playing_ && !player_.GetCurrentTrack())
+        return;
     if (TTrackInfo* track = player_.GetCurrentTrack())
         NoteStop(track->DriveLetter);
     playing_ = false;

@@ -16,10 +16,11 @@
 #include <functional>
 
 #include "AppFixture.h"
+#include "app/DesktopAssociation.h"
+#include "app/VolumePanel.h"
+#include "common/FullDisk.h"
 #include "dsp/NormParams.h"
 #include "engine/KsCdPlayer.h"
-#include "app/DesktopAssociation.h"
-#include "common/FullDisk.h"
 
 namespace vantrel {
 namespace {
@@ -245,6 +246,7 @@ TEST_F(Dialogs, PanelDesignAppliesToTheMainWindow)
     EXPECT_EQ(S().Btn1, 4);
     EXPECT_EQ(S().Btn3, 5);
     EXPECT_TRUE(S().DispVol);
+    EXPECT_TRUE(main->VolumePanel().isVisibleTo(main.get())) << "the volume sliders show at the first Apply";
     EXPECT_FALSE(S().DeEmph);
     EXPECT_TRUE(S().StayOnTop);
     EXPECT_EQ(S().BgColor, 0x102030);

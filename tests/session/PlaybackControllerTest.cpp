@@ -217,8 +217,16 @@ TEST_F(ControllerFixture, RandomOrderPlaysEachCheckedRowOncePerRound)
     CheckOnly({0, 1, 3, 4});
     view->selected = 0;
     controller->Play();
-    ASSERT_TRUE(PumpUntil([&] { return view->started.size() >= 8; }, 40s));
+    // The stop waits for the start under way to be over: a player still starting a track
+    // refuses to let go of it.
+    ASSERT_TRUE(PumpUntil([&] { return view->started.size() >= 8 && !player->IsBusy(); }, 40s));
     controller->Stop();
+    ASSERT_EQ(player->GetCurrentTrack(), nullptr);
+    // What the stopped play still told is taken before the next play begins.
+    ASSERT_TRUE(PumpUntil([&] {
+        std::scoped_lock lock(mutex);
+        return queued.empty() && !player->IsPlaying();
+    }));
     const std::set<int> first(view->started.begin(), view->started.begin() + 4);
     const std::set<int> second(view->started.begin() + 4, view->started.begin() + 8);
     EXPECT_EQ(first, (std::set<int>{0, 1, 3, 4})) << "the first round";
