@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "SignalArgs.h"
+#include "cli/SignalArgs.h"
 #include "CliRun.h"
 #include "common/TempDir.h"
 #include "digital/WavSamples.h"

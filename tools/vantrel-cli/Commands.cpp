@@ -13,8 +13,8 @@
 
 #include <algorithm>
 
-#include "CliLookup.h"
-#include "SignalArgs.h"
+#include "cli/CliLookup.h"
+#include "cli/SignalArgs.h"
 #include "session/DiscTitles.h"
 #include "session/DriveSession.h"
 #include "app/LanguageTexts.h"

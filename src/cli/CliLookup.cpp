@@ -1,4 +1,4 @@
-#include "CliLookup.h"
+#include "cli/CliLookup.h"
 
 #include "app/AppPaths.h"
 #include "app/MainSettings.h"

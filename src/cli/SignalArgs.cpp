@@ -1,4 +1,4 @@
-#include "SignalArgs.h"
+#include "cli/SignalArgs.h"
 
 #include <cmath>
 #include <optional>
