@@ -17,13 +17,11 @@ namespace {
 TDriveSettings DriveFileDefaults()
 {
     TDriveSettings d;
-    d.PlayMode = pmMci;
     d.TimeOffset = -135;
     d.AWaitFirst = 100;
     d.AInterval = 20;
     d.ACdgReadAtOnce = 2;
     d.ACdgDispAtOnce = 5;
-    d.RipMethod = static_cast<RipMethods>(0);
     d.CdgSyncEnabled = true;
     d.BufLength = 500;
     d.Gain = 100;
@@ -82,8 +80,9 @@ void ReadDrive(TKsFastIniReader& reader, TKsCdPlayer& player, int index, TDriveE
 {
     TDriveSettings d = DriveFileDefaults();
     bool useSpti = false;
-    extras.SpinUpTime = 0;
-    extras.SpinUpInterval = 10;
+    const TDriveExtras fresh; // a missing spin-up key reads as a first run's
+    extras.SpinUpTime = fresh.SpinUpTime;
+    extras.SpinUpInterval = fresh.SpinUpInterval;
     TIniReading reading(reader);
     VisitDrive(reading, d, useSpti, extras);
     // A speed outside 1..65535 turns read-speed setting off.

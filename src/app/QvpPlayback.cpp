@@ -118,7 +118,6 @@ void TQvpMainFrm::ShowTrack(TTrackInfo& track)
 void TQvpMainFrm::RowStarted(TTrackInfo& row)
 {
     EnablePlayActions(true);
-    ShowPlayState();
     emit context_->TrackStarted(&row);
 }
 

@@ -865,10 +865,7 @@ bool TKsCdPlayer::SeekDigital(std::int32_t position)
 
 std::string TKsCdPlayer::GetOutputFailure() const
 {
-    if (!track_ || !engines_.digital)
-        return {};
-    const int drive = GetDriveIndex(track_->DriveLetter);
-    if (!ValidDrive(drive) || drive_[drive].PlayMode != pmDigital)
+    if (!track_ || !engines_.digital || !ValidDrive(currentDrive_) || drive_[currentDrive_].PlayMode != pmDigital)
         return {};
     return engines_.digital->OutputFailure();
 }
