@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "discinfo/DiscLookup.h"
 #include "discinfo/DiscsTxt.h"
@@ -32,6 +35,20 @@ constexpr std::string_view kGenres[] = {
     "Swing", "Symphonic Rock", "Symphony", "Synthpop", "Tango", "Techno", "Techno-industrial", "Terror",
     "Thrash Metal", "Top 40", "Trailer", "Trance", "Tribal", "Trip-Hop", "Vocal",
 };
+
+// The code of texts that have something beyond ASCII; nothing for plain ASCII.
+std::optional<TTextCoding> CodingOf(std::string_view texts, TTextCoding listCoding)
+{
+    if (IsAscii(texts))
+        return std::nullopt;
+    return ChooseTextCoding(texts, listCoding);
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 } // namespace
 
@@ -77,13 +94,21 @@ void TDiscEditor::Clear()
 bool TDiscEditor::Load(const std::string& database)
 {
     Clear();
+    coding_ = listCoding_ != TTextCoding::Unknown ? listCoding_ : TTextCoding::Utf8;
     std::error_code error;
     if (database.empty() || !std::filesystem::exists(database, error))
         return false;
+    if (const auto file = CodingOf(FileBytes(database), listCoding_))
+        coding_ = *file;
     TCdInfoEx found;
     if (!TDiscsTxt(database).ReadRecord(params_, exact_, found))
         return false;
     record_ = std::move(found);
+    std::string texts = record_.Title + '\n' + record_.Artist;
+    for (const std::string& title : record_.TrackTitles)
+        texts += '\n' + title;
+    if (const auto own = CodingOf(texts, listCoding_))
+        coding_ = *own;
     for (int i = 0; i < TrackCount(); ++i)
         titles_[static_cast<std::size_t>(i)] = record_.GetTrackTitle(i);
     Album = record_.Title;

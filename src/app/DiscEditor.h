@@ -12,6 +12,7 @@
 
 #include "discinfo/CdInfoEx.h"
 #include "drive/CdToc.h"
+#include "support/TextCoding.h"
 
 namespace vantrel {
 
@@ -35,6 +36,13 @@ public:
     // Clears, then reads the disc's record from the database file; false when the file
     // or the record is missing (the editor then stays empty).
     bool Load(const std::string& database);
+
+    // The code the track list's font names; it settles texts the bytes cannot.
+    void SetListCoding(TTextCoding coding) { listCoding_ = coding; }
+    // The code the texts are in and a save writes, found by Load: the record's own texts,
+    // else (a new or plain-ASCII record) the rest of the database file, else the list's
+    // code, else UTF-8.
+    TTextCoding Coding() const { return coding_; }
 
     // Turning it on splits each track title into artist and title as the lookup does for
     // compilations; turning it off puts artist " / " title back into each title that has
@@ -62,6 +70,8 @@ private:
     std::array<std::string, kTrackSlots> titles_, artists_;
     std::string unused_;
     bool several_ = false;
+    TTextCoding listCoding_ = TTextCoding::Unknown;
+    TTextCoding coding_ = TTextCoding::Utf8;
 };
 
 } // namespace vantrel

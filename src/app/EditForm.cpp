@@ -158,7 +158,7 @@ bool TEditForm::SetDrive(const std::string& letter)
 
 void TEditForm::SetListFont(const QFont& font, int charset)
 {
-    charset_ = charset;
+    editor_.SetListCoding(CodingOfCharset(charset));
     for (QWidget* w : std::initializer_list<QWidget*>{AlbumEdit, ArtistEdit, YearEdit, TrkTitleEdit, TrkArtistEdit,
                                                       TrackList})
         w->setFont(font);
@@ -166,12 +166,12 @@ void TEditForm::SetListFont(const QFont& font, int charset)
 
 QString TEditForm::Shown(const std::string& bytes) const
 {
-    return QString::fromStdString(DecodeForDisplay(bytes, charset_));
+    return QString::fromStdString(DecodeText(bytes, editor_.Coding()));
 }
 
 std::string TEditForm::Typed(const QString& text) const
 {
-    return EncodeFromDisplay(text.toStdString(), charset_);
+    return EncodeText(text.toStdString(), editor_.Coding());
 }
 
 void TEditForm::showEvent(QShowEvent* event)

@@ -53,7 +53,6 @@ private:
     TAppContext* context_ = nullptr;
     TLangBindings bindings_;
     TDiscEditor editor_;
-    int charset_ = 0;
     QString saveFailed_;
     QLineEdit *AlbumEdit, *ArtistEdit, *YearEdit, *TrkTitleEdit, *TrkArtistEdit;
     QCheckBox* CompilationCk;

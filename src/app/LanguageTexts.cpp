@@ -1,15 +1,12 @@
 #include "app/LanguageTexts.h"
 
-#include <iconv.h>
-
-#include <array>
-#include <cerrno>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "support/Charsets.h"
 #include "support/KsFastIniReader.h"
+#include "support/TextCoding.h"
 
 namespace vantrel {
 
@@ -324,60 +321,6 @@ std::size_t IndexOf(std::string_view section, std::string_view key)
     return std::size(kTable);
 }
 
-// An owned iconv descriptor.
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
-    ~Iconv()
-    {
-        if (Valid())
-            ::iconv_close(cd_);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // The whole text converted; an unconvertible byte is skipped and replaced by bad.
-    std::string Convert(std::string_view in, std::string_view bad = "\xEF\xBF\xBD") const
-    {
-        std::string out;
-        std::array<char, 1024> chunk;
-        char* src = const_cast<char*>(in.data());
-        std::size_t left = in.size();
-        while (left > 0) {
-            char* dst = chunk.data();
-            std::size_t room = chunk.size();
-            const std::size_t r = ::iconv(cd_, &src, &left, &dst, &room);
-            out.append(chunk.data(), static_cast<std::size_t>(dst - chunk.data()));
-            if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                out.append(bad);
-                ++src;
-                --left;
-            }
-        }
-        return out;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-bool IsValidUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size() || (length == 2 && c < 0xC2))
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
 } // namespace
 
 std::span<const TLanguageKey> BuiltInLanguageTable()
@@ -484,25 +427,14 @@ std::string LanguageFileOfCaption(const std::string& folder, std::string_view ca
 
 std::string DecodeForDisplay(std::string_view bytes, int charset)
 {
-    if (charset == kShiftJisCharset) {
-        const Iconv cp932("UTF-8", "CP932");
-        if (cp932.Valid())
-            return cp932.Convert(bytes);
-    }
-    if (IsValidUtf8(bytes))
-        return std::string(bytes);
-    const Iconv cp1252("UTF-8", "CP1252");
-    return cp1252.Valid() ? cp1252.Convert(bytes) : std::string(bytes);
+    if (charset == kShiftJisCharset)
+        return DecodeText(bytes, TTextCoding::ShiftJis);
+    return DecodeText(bytes, IsValidUtf8(bytes) ? TTextCoding::Utf8 : TTextCoding::Cp1252);
 }
 
 std::string EncodeFromDisplay(std::string_view utf8, int charset)
 {
-    if (charset == kShiftJisCharset) {
-        const Iconv cp932("CP932", "UTF-8");
-        if (cp932.Valid())
-            return cp932.Convert(utf8, "?");
-    }
-    return std::string(utf8);
+    return charset == kShiftJisCharset ? EncodeText(utf8, TTextCoding::ShiftJis) : std::string(utf8);
 }
 
 } // namespace vantrel

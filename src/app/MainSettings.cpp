@@ -365,9 +365,27 @@ TOutputSettings OutputSettingsOf(const TMainSettings& s)
     return o;
 }
 
+namespace {
+
+// The device is kept by name: an index is only this run's place in the list. A device the
+// user did not change keeps its name even when it is missing this run (unplugged, say).
+void TakeDevice(std::uint32_t index, std::string& name, int (*count)(), std::string (*nameOf)(int))
+{
+    // The first run's default and device 0 are the same: no need to ask the sound system.
+    if (index == 0 && name == "0")
+        return;
+    if (index == DeviceIndexOf(name, count, nameOf) || index >= static_cast<std::uint32_t>(count()))
+        return;
+    name = nameOf(static_cast<int>(index));
+}
+
+} // namespace
+
 void TakeOutputSettings(const TOutputSettings& o, TMainSettings& s)
 {
-    // The devices stay as the settings name them: an index is only this run's place in a list.
+    TakeDevice(o.WaveDevIndex, s.WaveDevice, &TKsCdPlayer::GetWaveOutNumDevs, &TKsCdPlayer::GetWaveOutDevName);
+    TakeDevice(o.DxDevIndex, s.DxDevice, &TKsCdPlayer::GetDxOutNumDevs, &TKsCdPlayer::GetDxOutDevName);
+    TakeDevice(o.AsioDevIndex, s.AsioDevice, &TKsCdPlayer::GetAsioOutNumDevs, &TKsCdPlayer::GetAsioOutDevName);
     s.OutputMode = o.OutputMode;
     s.InternalFormat = o.InternalFormat;
     s.WaveOutputFormat = o.WaveOutputFormat;

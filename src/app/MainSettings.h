@@ -197,7 +197,8 @@ bool MultiInstanceAllowed(const std::string& text);
 // from it at exit. The device names stay in the settings; they pick the device index.
 // The output settings the main settings name (devices found by name among this run's).
 TOutputSettings OutputSettingsOf(const TMainSettings& settings);
-// Back into the main settings, all but the devices.
+// Back into the main settings; a device other than the one the settings name is stored
+// by its name.
 void TakeOutputSettings(const TOutputSettings& output, TMainSettings& settings);
 void ApplyAccessSettings(const TMainSettings& settings, TKsCdPlayer& player);
 void ApplyPlayerSettings(const TMainSettings& settings, TKsCdPlayer& player);

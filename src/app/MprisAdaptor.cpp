@@ -166,7 +166,7 @@ QVariantMap TMprisService::Metadata() const
     TTrackInfo* track = context_.Main().PlayingTrack();
     if (!track)
         return {};
-    const auto text = [](const std::string& bytes) { return QString::fromStdString(DecodeForDisplay(bytes, 0)); };
+    const auto text = [](const std::string& bytes) { return QString::fromStdString(bytes); };
     QVariantMap metadata;
     metadata[QStringLiteral("mpris:trackid")] = QVariant::fromValue(
         QDBusObjectPath(QString::fromStdString(TrackObjectPath(track->DriveLetter, track->TrackNumber))));

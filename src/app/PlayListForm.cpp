@@ -64,7 +64,7 @@ int TTrackListModel::columnCount(const QModelIndex& parent) const
 
 QString TTrackListModel::Text(TTrackInfo& track, int column)
 {
-    const auto shown = [](const std::string& bytes) { return QString::fromStdString(DecodeForDisplay(bytes, 0)); };
+    const auto shown = [](const std::string& bytes) { return QString::fromStdString(bytes); };
     switch (column) {
     case 0: return shown(track.Title);
     case 1: return shown(track.Artist);

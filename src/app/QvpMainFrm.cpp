@@ -5,18 +5,19 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPalette>
-#include <QSlider>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
+#include <QSlider>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -518,8 +519,10 @@ void TQvpMainFrm::SetWindows(TAppWindows* windows)
     list.UseSettings(settings_, paths_.settingsDir);
     list.UseController(*controller_);
     list.EditDisc = [this](const std::string& drive) {
-        if (windows_->EditForm->SetDrive(drive))
-            windows_->EditForm->exec();
+        TEditForm& editor = *windows_->EditForm;
+        editor.SetListFont(windows_->PlayListForm->View().font(), settings_.ListFont.Charset);
+        if (editor.SetDrive(drive))
+            editor.exec();
     };
     connect(&list, &TPlayListForm::DriveLoaded, this, [this] { RebuildDriveAndTrackMenus(); });
     connect(&list, &TPlayListForm::CurrentRowCleared, this, [this] { controller_->ForgetCurrentRow(); });

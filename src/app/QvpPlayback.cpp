@@ -28,7 +28,7 @@ QString TwoDigits(std::int64_t value)
 
 QString Shown(const std::string& bytes)
 {
-    return QString::fromStdString(DecodeForDisplay(bytes, 0));
+    return QString::fromStdString(bytes);
 }
 
 } // namespace
@@ -219,8 +219,7 @@ void TQvpMainFrm::RebuildDriveAndTrackMenus()
         connect(ejectMenu_->addAction(QString::fromStdString(drive)), &QAction::triggered, this,
                 [this, drive] { controller_->EjectDrive(drive); });
         const std::string album = list.AlbumOf(drive);
-        QMenu* sub = trackMenu_->addMenu(QString::fromStdString(album.empty() ? "&" + drive
-                                                                              : DecodeForDisplay(EscapeAmpersands(album), 0)));
+        QMenu* sub = trackMenu_->addMenu(QString::fromStdString(album.empty() ? "&" + drive : EscapeAmpersands(album)));
         sub->setEnabled(list.IsLoaded(drive));
         for (int row = 0; row < list.RowCount(); ++row) {
             const TTrackInfo* track = list.Row(row);

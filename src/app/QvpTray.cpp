@@ -91,8 +91,7 @@ QString TQvpMainFrm::TrayTip() const
     if (!track)
         return windowTitle();
     const std::string& album = track->AlbumTitle.empty() ? track->DriveLetter : track->AlbumTitle;
-    return CutTip(QString::fromStdString(DecodeForDisplay(album, 0)) + QStringLiteral(" - ") +
-                  QString::fromStdString(DecodeForDisplay(track->Title, 0)));
+    return CutTip(QString::fromStdString(album) + QStringLiteral(" - ") + QString::fromStdString(track->Title));
 }
 
 void TQvpMainFrm::UpdateTrayTip()

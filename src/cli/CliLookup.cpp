@@ -23,7 +23,6 @@ CliLookup LookupSettingsFromOptions(const std::map<std::string, std::string>& op
         s.database = found->second;
     if (const auto found = options.find("--winamp"); found != options.end())
         s.winampDatabase = found->second;
-    lookup.charset = main.ListFont.Charset;
     return lookup;
 }
 

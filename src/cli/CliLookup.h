@@ -11,7 +11,6 @@ namespace vantrel::cli {
 
 struct CliLookup {
     TLookupSettings settings;
-    int charset = 0; // how database texts are shown: the track list font's character set
 };
 
 // options: the command's options ("--database", "--winamp" override the settings).

@@ -108,6 +108,17 @@ const std::string& TCdTextBlock::Text(TCdTextKind kind, int entry) const
     return Texts[kind][static_cast<std::size_t>(entry)];
 }
 
+TTextCoding TCdTextBlock::Coding() const
+{
+    if (DoubleByte)
+        return TTextCoding::ShiftJis;
+    std::string all;
+    for (const auto& texts : Texts)
+        for (const std::string& text : texts)
+            all += text + '\n';
+    return ChooseTextCoding(all, TTextCoding::Cp1252);
+}
+
 bool ParseCdText(const std::uint8_t* packs, std::size_t count, TCdTextResult& result)
 {
     result = TCdTextResult();

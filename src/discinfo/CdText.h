@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TextCoding.h"
+
 namespace vantrel {
 
 inline constexpr std::size_t kCdTextBufferBytes = 36868; // header + 8 blocks of 256 packs
@@ -31,6 +33,10 @@ struct TCdTextBlock {
     std::array<std::vector<std::string>, ctKinds> Texts;
 
     const std::string& Text(TCdTextKind kind, int entry) const;
+    // The code its texts are in: Shift_JIS for a double-byte block; a single-byte block is
+    // ISO 8859-1 (read as Windows-1252), unless its texts are valid UTF-8 as some
+    // authoring programs write them.
+    TTextCoding Coding() const;
 };
 
 struct TCdTextResult {

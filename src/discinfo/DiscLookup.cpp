@@ -1,6 +1,5 @@
 #include "discinfo/DiscLookup.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "discinfo/DiscsTxt.h"
 #include "discinfo/KsCdPlayerIni.h"
 #include "discinfo/WinampCddb.h"
+#include "drive/TrackInfo.h"
 #include "support/TextUtils.h"
 
 namespace vantrel {
@@ -19,13 +19,6 @@ bool Exists(const std::string& path)
 {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
-
-std::string DefaultTitle(int number)
-{
-    char title[16];
-    std::snprintf(title, sizeof title, "Track %.2d", number);
-    return title;
 }
 
 int TrackCount(const TDiscQuery& query) { return static_cast<int>(std::min<std::uint32_t>(query.params.NumTracks, kMaxTracks)); }
@@ -85,7 +78,7 @@ bool FromCdText(const TDiscQuery& query, const TLookupSettings& settings, TDiscT
     const TCdTextBlock& block = result.Blocks[settings.cdText2ndLang && result.BlockCount >= 2 ? 1 : 0];
 
     titles.source = TDiscSource::CdText;
-    titles.shiftJis = block.DoubleByte;
+    titles.coding = block.Coding();
     titles.albumTitle = block.Text(ctTitle, 0);
     titles.albumArtist = block.Text(ctPerformer, 0);
     TCdInfoEx& record = titles.record;
@@ -102,7 +95,7 @@ bool FromCdText(const TDiscQuery& query, const TLookupSettings& settings, TDiscT
         const int entry = query.firstTrack + i - block.FirstTrack + 1;
         const auto text = [&](TCdTextKind kind) { return entry >= 1 ? block.Text(kind, entry) : std::string(); };
         const std::string title = text(ctTitle), artist = text(ctPerformer);
-        titles.trackTitles[static_cast<std::size_t>(i)] = title.empty() ? DefaultTitle(i + 1) : title;
+        titles.trackTitles[static_cast<std::size_t>(i)] = title.empty() ? TrackTitle(i + 1) : title;
         titles.trackArtists[static_cast<std::size_t>(i)] = artist;
         anyPerformer = anyPerformer || !artist.empty();
         record.TrackTitles.push_back(artist + " / " + title);
@@ -113,6 +106,29 @@ bool FromCdText(const TDiscQuery& query, const TLookupSettings& settings, TDiscT
             artist = titles.albumArtist;
     SaveFound(query, settings, record, titles);
     return true;
+}
+
+// The record's texts, joined, as ChooseTextCoding reads them.
+std::string AllTexts(const TDiscTitles& titles)
+{
+    std::string all = titles.albumArtist + '\n' + titles.albumTitle;
+    for (const auto* texts : {&titles.trackArtists, &titles.trackTitles})
+        for (const std::string& text : *texts)
+            all += '\n' + text;
+    return all;
+}
+
+// Every album and track text as UTF-8.
+void DecodeTitles(TDiscTitles& titles, const TLookupSettings& settings)
+{
+    if (titles.source != TDiscSource::CdText)
+        titles.coding = ChooseTextCoding(AllTexts(titles), settings.listCoding);
+    const auto decode = [&titles](std::string& text) { text = DecodeText(text, titles.coding); };
+    decode(titles.albumArtist);
+    decode(titles.albumTitle);
+    for (auto* texts : {&titles.trackArtists, &titles.trackTitles})
+        for (std::string& text : *texts)
+            decode(text);
 }
 
 } // namespace
@@ -135,7 +151,7 @@ TDiscTitles LookUpDisc(const TDiscQuery& query, const TLookupSettings& settings)
     const int tracks = TrackCount(query);
     titles.trackArtists.assign(static_cast<std::size_t>(tracks), std::string());
     for (int n = 1; n <= tracks; ++n)
-        titles.trackTitles.push_back(DefaultTitle(n));
+        titles.trackTitles.push_back(TrackTitle(n));
 
     TCdInfoEx record;
     if (Exists(settings.database) && TDiscsTxt(settings.database).ReadRecord(query.params, query.exact, record)) {
@@ -144,12 +160,11 @@ TDiscTitles LookUpDisc(const TDiscQuery& query, const TLookupSettings& settings)
         titles.source = TDiscSource::Winamp;
         SaveFound(query, settings, record, titles);
     }
-    if (titles.source != TDiscSource::None) {
+    if (titles.source != TDiscSource::None)
         TakeRecord(query, record, titles);
-        return titles;
-    }
-    if (settings.cdTextEnable)
+    else if (settings.cdTextEnable)
         FromCdText(query, settings, titles);
+    DecodeTitles(titles, settings);
     return titles;
 }
 

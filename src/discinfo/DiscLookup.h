@@ -13,6 +13,7 @@
 
 #include "discinfo/CdInfoEx.h"
 #include "drive/CdToc.h"
+#include "support/TextCoding.h"
 
 namespace vantrel {
 
@@ -23,6 +24,9 @@ struct TLookupSettings {
     bool cdTextEnable = true;    // "CdText" "Enable"
     bool cdText2ndLang = true;   // "CdText" "2ndLang"
     std::string settingsDir;     // where cdplayer.ini saves go
+    // The code the track list's font names: it settles texts of a record that are not
+    // UTF-8 and that the bytes alone cannot place.
+    TTextCoding listCoding = TTextCoding::Unknown;
 };
 
 // Reads the raw READ TOC format-5 answer (header included) into buffer; length is the
@@ -32,12 +36,16 @@ using TCdTextReader = std::function<bool(std::uint8_t* buffer, std::size_t size,
 enum class TDiscSource { None, Database, Winamp, CdText };
 const char* SourceName(TDiscSource source);
 
+// The album and track texts are UTF-8, read from the source with `coding`; the record
+// keeps the source's bytes.
 struct TDiscTitles {
     TDiscSource source = TDiscSource::None;
     std::string albumArtist, albumTitle;
     std::vector<std::string> trackArtists, trackTitles; // one per track of the disc
-    TCdInfoEx record;         // as found (for CD-Text: as it would be saved)
-    bool shiftJis = false;    // the CD-Text block used is Shift_JIS
+    TCdInfoEx record;                                   // as found (for CD-Text: as it would be saved)
+    // The code of the source's texts: the CD-Text block's own, else as ChooseTextCoding
+    // finds it for the record with the list's code.
+    TTextCoding coding = TTextCoding::Utf8;
     bool saveTried = false, saved = false;
 };
 
@@ -52,6 +60,7 @@ struct TDiscQuery {
 bool IsCdPlayerIni(const std::string& path);
 
 // The texts for the disc; the defaults ("Track NN", no artist) when no source has it.
+// A record's empty title stays empty.
 TDiscTitles LookUpDisc(const TDiscQuery& query, const TLookupSettings& settings);
 
 } // namespace vantrel

@@ -4,6 +4,18 @@
 
 namespace vantrel {
 
+std::string TrackTitle(int number)
+{
+    char title[16];
+    std::snprintf(title, sizeof title, "Track %.2d", number);
+    return title;
+}
+
+std::string TitleOrNumber(const TTrackInfo& track)
+{
+    return track.Title.empty() ? TrackTitle(track.TrackNumber) : track.Title;
+}
+
 void TTrackInfo::UpdateLength()
 {
     if (LengthValid)

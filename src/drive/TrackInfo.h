@@ -48,4 +48,10 @@ private:
     void UpdateLength();
 };
 
+// The name of a track its disc's record does not name: "Track 05".
+std::string TrackTitle(int number);
+// The row's title, or TrackTitle of its number when the title is empty: what a file
+// written from the row is named after.
+std::string TitleOrNumber(const TTrackInfo& track);
+
 } // namespace vantrel

@@ -727,7 +727,7 @@ void TKsCdPlayer::ConfigureDigitalOutput(IDigitalEngine& digital)
         files.tap = diskWriterTap_;
         if (diskWriterTracks_.size() > 1) {
             const TTrackInfo& first = diskWriterTracks_.front();
-            diskWriterFile_ = MakeWavFileName(DiskWriterRootDir, first.AlbumTitle, first.Title);
+            diskWriterFile_ = MakeWavFileName(DiskWriterRootDir, first.AlbumTitle, TitleOrNumber(first));
             for (const TTrackInfo& t : diskWriterTracks_)
                 files.frames.push_back(static_cast<std::uint64_t>(
                     std::max<std::int64_t>(FramesOf(t.EndAddress) - FramesOf(t.StartAddress), 0) * kFrameSamples));
@@ -735,10 +735,10 @@ void TKsCdPlayer::ConfigureDigitalOutput(IDigitalEngine& digital)
             // takes the next free name as separate plays would.
             files.pathOf = [first = diskWriterFile_, root = DiskWriterRootDir,
                             tracks = diskWriterTracks_](std::size_t i) {
-                return i == 0 ? first : MakeWavFileName(root, tracks[i].AlbumTitle, tracks[i].Title);
+                return i == 0 ? first : MakeWavFileName(root, tracks[i].AlbumTitle, TitleOrNumber(tracks[i]));
             };
         } else {
-            diskWriterFile_ = MakeWavFileName(DiskWriterRootDir, track_->AlbumTitle, track_->Title);
+            diskWriterFile_ = MakeWavFileName(DiskWriterRootDir, track_->AlbumTitle, TitleOrNumber(*track_));
         }
         digital.SetFileName(diskWriterFile_);
         digital.SetDiskFiles(files);

@@ -15,6 +15,7 @@ TLookupSettings LookupSettingsOf(const TMainSettings& main, const std::string& s
     s.cdTextEnable = main.CdTextEnable;
     s.cdText2ndLang = main.CdText2ndLang;
     s.settingsDir = settingsDir;
+    s.listCoding = CodingOfCharset(main.ListFont.Charset);
     return s;
 }
 

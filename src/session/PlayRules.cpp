@@ -1,7 +1,5 @@
 #include "session/PlayRules.h"
 
-#include <cstdio>
-
 #include "drive/CdAddress.h"
 #include "engine/KsCdPlayer.h"
 
@@ -22,13 +20,6 @@ std::int64_t FramesToMs(std::int64_t frames)
 }
 
 } // namespace
-
-std::string TrackTitle(int number)
-{
-    char title[16];
-    std::snprintf(title, sizeof title, "Track %.2d", number);
-    return title;
-}
 
 std::vector<TTrackInfo> BuildTrackRows(const std::string& drive, const TCdToc& toc, const TCddbParams& params,
                                        const TDiscTitles& titles, const TRowRules& rules)
@@ -55,7 +46,8 @@ std::vector<TTrackInfo> BuildTrackRows(const std::string& drive, const TCdToc& t
     }
 
     const auto titleOf = [&](int i) {
-        if (static_cast<std::size_t>(i) < titles.trackTitles.size() && !titles.trackTitles[i].empty())
+        // A record's empty title stays empty; only tracks the titles do not reach are named.
+        if (static_cast<std::size_t>(i) < titles.trackTitles.size())
             return titles.trackTitles[i];
         return TrackTitle(toc.tracks[i].trackNumber);
     };

@@ -15,9 +15,6 @@
 
 namespace vantrel {
 
-// The name of a track the disc's record does not name: "Track 05".
-std::string TrackTitle(int number);
-
 // How a disc becomes rows.
 struct TRowRules {
     bool permitData = false;     // data tracks become rows too

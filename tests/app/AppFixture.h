@@ -137,6 +137,21 @@ protected:
         QApplication::processEvents();
     }
 
+    // Closes the program as a person does: the settings files are written.
+    void CloseProgram()
+    {
+        main->close();
+        main.reset();
+        windows.reset();
+    }
+
+    // Closes the program and starts it again.
+    void Restart(TStartupArgs args = {})
+    {
+        CloseProgram();
+        Start(std::move(args));
+    }
+
     // Discs are read on the controller's worker: until the reads under way have ended.
     void WaitForLoads() const
     {

@@ -103,7 +103,7 @@ TEST_F(DiscLookup, SourcesAloneAndInOrder)
     } cases[] = {
         {true, false, false, true, TDiscSource::Database, "Db Album"},
         {false, true, false, true, TDiscSource::Winamp, "Winamp Album"},
-        {false, false, true, true, TDiscSource::CdText, "\x83\x65"},
+        {false, false, true, true, TDiscSource::CdText, "テ"},
         {true, true, true, true, TDiscSource::Database, "Db Album"},
         {false, true, true, true, TDiscSource::Winamp, "Winamp Album"},
         {false, false, true, false, TDiscSource::None, ""},
@@ -148,19 +148,48 @@ TEST_F(DiscLookup, RecordTitlesAndCompilations)
     }
 }
 
+TEST_F(DiscLookup, RecordTextsComeAsUtf8WhateverTheFileHolds)
+{
+    const std::string sjis = "\x8E\x52\x93\x63 \x89\xD4\x8E\x71"; // 山田 花子
+    const struct {
+        std::string artist;
+        TTextCoding listCoding, expected;
+        std::string shown;
+    } cases[] = {
+        {sjis, TTextCoding::Unknown, TTextCoding::ShiftJis, "山田 花子"},
+        {"山田 花子", TTextCoding::Unknown, TTextCoding::Utf8, "山田 花子"},
+        {"山田 花子", TTextCoding::ShiftJis, TTextCoding::Utf8, "山田 花子"}, // valid UTF-8 is never re-read
+        {"Caf\xE9", TTextCoding::Unknown, TTextCoding::Cp1252, "Café"},
+        {"\xC0\xEB\xEA", TTextCoding::Cp1251, TTextCoding::Cp1251, "Алк"}, // only the list's code names it
+    };
+    for (const auto& c : cases) {
+        WriteDatabase("[1A2B3C]\r\nartist=" + c.artist + "\r\ntitle=" + c.artist + "\r\nnumtracks=1\r\n0=" + c.artist +
+                      "\r\n");
+        settings.listCoding = c.listCoding;
+        const TDiscTitles t = LookUpDisc(query, settings);
+        ASSERT_EQ(t.source, TDiscSource::Database) << c.shown;
+        EXPECT_EQ(t.coding, c.expected) << c.shown;
+        EXPECT_EQ(t.albumArtist, c.shown);
+        EXPECT_EQ(t.albumTitle, c.shown);
+        EXPECT_EQ(t.trackTitles[0], c.shown);
+        EXPECT_EQ(t.trackArtists[0], c.shown);
+        EXPECT_EQ(t.record.Artist, c.artist) << "the record keeps the file's bytes";
+    }
+}
+
 TEST_F(DiscLookup, CdTextLanguageChoiceAndArtists)
 {
     query.readCdText = CdTextOf({English(), Japanese()});
     settings.cdText2ndLang = true;
     TDiscTitles t = LookUpDisc(query, settings);
-    EXPECT_TRUE(t.shiftJis);
-    EXPECT_EQ(t.albumArtist, "\x83\x58");
+    EXPECT_EQ(t.coding, TTextCoding::ShiftJis);
+    EXPECT_EQ(t.albumArtist, "ス") << "the block's Shift_JIS read as such";
     EXPECT_EQ(t.trackTitles, (std::vector<std::string>{"J1", "J2", "J3"}));
     EXPECT_EQ(t.trackArtists, (std::vector<std::string>{"P1", "P1", "P1"})) << "the repeat mark expanded";
 
     settings.cdText2ndLang = false;
     t = LookUpDisc(query, settings);
-    EXPECT_FALSE(t.shiftJis);
+    EXPECT_EQ(t.coding, TTextCoding::Utf8) << "plain ASCII";
     EXPECT_EQ(t.albumTitle, "CD-Text Album");
     EXPECT_EQ(t.trackTitles, (std::vector<std::string>{"E1", "Track 02", "E3"}));
     EXPECT_EQ(t.trackArtists, (std::vector<std::string>(3, "CD-Text Band"))) << "no track performer: the album's";
@@ -168,6 +197,14 @@ TEST_F(DiscLookup, CdTextLanguageChoiceAndArtists)
     settings.cdText2ndLang = true;
     query.readCdText = CdTextOf({English()});
     EXPECT_EQ(LookUpDisc(query, settings).albumTitle, "CD-Text Album") << "one block: the first";
+
+    // A single-byte block is ISO 8859-1, unless its texts are UTF-8.
+    for (const std::string& album : {"Caf\xE9"s, "Caf\xC3\xA9"s}) {
+        testing::Block b = English();
+        b.texts[0x80] = album + "\0E1\0\0E3\0"s;
+        query.readCdText = CdTextOf({b});
+        EXPECT_EQ(LookUpDisc(query, settings).albumTitle, "Café") << album;
+    }
 
     // Tracks without a performer take the album's, unless it names various artists.
     const struct {

@@ -63,6 +63,30 @@ TEST_F(DiscInfoCli, PrintsTheRecordOfEachSource)
     EXPECT_NE(none.out.find("vantrel-cli info: no information on disc 02000201"), std::string::npos) << none.out;
 }
 
+// A database written on a Japanese system holds Shift_JIS; its twin in UTF-8 prints the
+// same, with no setting naming the code, and neither file is touched.
+TEST_F(DiscInfoCli, ShiftJisAndUtf8RecordsPrintTheSameJapanese)
+{
+    const std::string image = MakeDisc(kThreeTracks);
+    const std::string expected = "artist 山田 花子\ntitle 春の歌\ngenre \nyear \n01 桜\n02 \n03 \n";
+    const struct {
+        const char* name;
+        std::string artist, album, track;
+    } files[] = {
+        {"sjis.txt", "\x8E\x52\x93\x63 \x89\xD4\x8E\x71", "\x8F\x74\x82\xCC\x89\xCC", "\x8D\xF7"},
+        {"utf8.txt", "山田 花子", "春の歌", "桜"},
+    };
+    for (const auto& f : files) {
+        const std::string record = "CDDBID:0C000603\r\n[C00]\r\nartist=" + f.artist + "\r\ntitle=" + f.album +
+                                   "\r\nnumtracks=3\r\n0=" + f.track + "\r\n";
+        const std::string db = dir.Write(f.name, record);
+        const Outcome run = Cli("info --image " + image + " --database " + db);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find(expected), std::string::npos) << f.name << ": " << run.out;
+        EXPECT_EQ(testing::TempDir::Read(db), record) << f.name;
+    }
+}
+
 TEST_F(DiscInfoCli, CdTextFileWithTwoLanguagesAndRepeatMarks)
 {
     // The raw packs of a disc as burners write them: English first, then Japanese; the

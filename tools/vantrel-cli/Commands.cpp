@@ -15,14 +15,14 @@
 
 #include "cli/CliLookup.h"
 #include "cli/SignalArgs.h"
-#include "session/DiscTitles.h"
-#include "session/DriveSession.h"
-#include "app/LanguageTexts.h"
 #include "discinfo/CdText.h"
-#include "session/Ripper.h"
 #include "drive/CdToc.h"
 #include "drive/KsCdCommands.h"
+#include "session/DiscTitles.h"
+#include "session/DriveSession.h"
+#include "session/Ripper.h"
 #include "support/KsFastIniReader.h"
+#include "support/TextCoding.h"
 #include "support/TextUtils.h"
 
 namespace vantrel::cli {
@@ -221,7 +221,7 @@ void PrintCdText(const std::uint8_t* bytes, std::size_t length)
         for (int entry = 0; entry <= block.LastTrack - block.FirstTrack + 1; ++entry)
             if (const std::string& text = block.Text(kind, entry); !text.empty())
                 std::printf("cdtext %s %d %s\n", name, entry == 0 ? 0 : block.FirstTrack + entry - 1,
-                            DecodeForDisplay(text, block.DoubleByte ? 128 : 0).c_str());
+                            DecodeText(text, block.Coding()).c_str());
 }
 
 }  // namespace
@@ -494,17 +494,16 @@ int Info(const Arguments& a)
         return Fail("info", "no information on disc " + CddbIdText(params.CddbId) + " in " +
                                 (lookup.settings.database.empty() ? "(no database)" : lookup.settings.database) +
                                 ", the Winamp database or CD-Text");
-    constexpr int kShiftJisCharset = 128;
-    const int charset = titles.shiftJis ? kShiftJisCharset : lookup.charset;
-    const auto show = [charset](const std::string& text) { return DecodeForDisplay(text, charset); };
+    // The album and track texts come as UTF-8; the record's other fields keep the source's bytes.
+    const auto show = [&titles](const std::string& text) { return DecodeText(text, titles.coding); };
     std::printf("source %s\ncddb-id %s\ncdplayer-id %s\n", SourceName(titles.source), CddbIdText(params.CddbId).c_str(),
                 CdPlayerIdText(params.CdPlayerId).c_str());
-    std::printf("artist %s\ntitle %s\ngenre %s\nyear %s\n", show(titles.albumArtist).c_str(),
-                show(titles.albumTitle).c_str(), show(titles.record.Genre).c_str(), show(titles.record.Year).c_str());
+    std::printf("artist %s\ntitle %s\ngenre %s\nyear %s\n", titles.albumArtist.c_str(), titles.albumTitle.c_str(),
+                show(titles.record.Genre).c_str(), show(titles.record.Year).c_str());
     for (std::size_t i = 0; i < titles.trackTitles.size(); ++i) {
         const std::string& artist = titles.trackArtists[i];
-        std::printf("%02zu %s%s\n", i + 1, show(titles.trackTitles[i]).c_str(),
-                    artist.empty() || artist == titles.albumArtist ? "" : (" / " + show(artist)).c_str());
+        std::printf("%02zu %s%s\n", i + 1, titles.trackTitles[i].c_str(),
+                    artist.empty() || artist == titles.albumArtist ? "" : (" / " + artist).c_str());
     }
     if (titles.saved)
         std::printf("saved to %s\n", lookup.settings.database.c_str());
