@@ -65,7 +65,7 @@ void TAppWindows::Create(TKsCdPlayer& player)
     GenSetDlg.SetMaker(
         [this] {
             auto dialog = std::make_unique<TGeneralSettingForm>();
-            dialog->OnOutputFormat = [this] { OutSetDlg->exec(); };
+            dialog->OnOutputFormat = [this](TDiskPending& wav) { OutSetDlg->EditWavFormat(wav); };
             return dialog;
         },
         ready);

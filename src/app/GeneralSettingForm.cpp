@@ -90,7 +90,7 @@ TGeneralSettingForm::TGeneralSettingForm() : TMainFormDialog("GenSetDlg", kSecti
     writerLayout->addWidget(format, 0, 2);
     connect(format, &QPushButton::clicked, this, [this] {
         if (OnOutputFormat)
-            OnOutputFormat();
+            OnOutputFormat(wav_);
     });
     FolderEdit = folderRow(writerLayout, 1, "WavPathLbl", "Folder", "FolderEdit", "WavBrowseBtn", "BrowseBtn2", "DirDlgMsg");
     body->addWidget(writer);
@@ -126,8 +126,7 @@ void TGeneralSettingForm::showEvent(QShowEvent* event)
     AsoCdaCk->setChecked(association.IsCdaAssociated());
     DiskWriteCk->setChecked(player.DiskWriterEnable);
     FolderEdit->setText(QString::fromStdString(player.DiskWriterRootDir));
-    pendingFormat_ = player.GetOutputSettings().DiskOutputFormat;
-    pendingExtensible_ = player.GetOutputSettings().DiskOutputExtensible;
+    wav_ = {player.GetOutputSettings().DiskOutputFormat, player.GetOutputSettings().DiskOutputExtensible};
     // The window's height is fixed; only its width changes.
     adjustSize();
     setFixedHeight(sizeHint().height());
@@ -178,8 +177,8 @@ void TGeneralSettingForm::Apply()
     player.DiskWriterRootDir =
         !folder.empty() && std::filesystem::is_directory(folder, error) ? folder : context_->Paths().exeDir;
     TOutputSettings output = player.GetOutputSettings();
-    output.DiskOutputFormat = pendingFormat_;
-    output.DiskOutputExtensible = pendingExtensible_;
+    output.DiskOutputFormat = wav_.Format;
+    output.DiskOutputExtensible = wav_.Extensible;
     player.SetOutputSettings(output);
     context_->Main().AdjustTray();
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "app/PlayMethodValues.h"
 #include "app/WindowBase.h"
 
 class QCheckBox;
@@ -16,14 +17,14 @@ namespace vantrel {
 class TGeneralSettingForm : public TMainFormDialog {
 public:
     TGeneralSettingForm();
-    // Opens the output settings of the WAV file writer (format and extensible flag).
-    std::function<void()> OnOutputFormat;
+    // Opens the output settings of the WAV file writer on the values it is given (format
+    // and extensible flag).
+    std::function<void(TDiskPending&)> OnOutputFormat;
     // The executable the desktop associations start.
     std::string Program() const;
     // The WAV writer's format (0 .. 5) and extensible flag as the output dialog edits them
     // until OK hands them to the player.
-    std::int32_t& PendingWavFormat() { return pendingFormat_; }
-    bool& PendingWavExtensible() { return pendingExtensible_; }
+    TDiskPending& PendingWav() { return wav_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,8 +38,7 @@ private:
     QRadioButton *HdnTrkAsTrkZero, *HdnTrkCombine;
     QCheckBox *CdgCk, *AsoDiscCk, *AsoCdaCk, *DiskWriteCk;
     QLineEdit *BmpDirEdit, *FolderEdit;
-    std::int32_t pendingFormat_ = 1;
-    bool pendingExtensible_ = false;
+    TDiskPending wav_;
     QString prompts_[2];
 };
 

@@ -29,6 +29,7 @@ template <class W> W* Named(W* widget, const char* name)
 TLyricsSettingForm::TLyricsSettingForm(TLyricsDisplayer& lyrics)
     : TSettingsDialog("LyrSetDlg", "LyrSetDlg", "Title"), lyrics_(lyrics)
 {
+    setModal(true);
     ChooseFolder = [this](const std::string& prompt, std::string& folder) {
         TKsDirectoryDialog chooser(this);
         chooser.Title = prompt;

@@ -136,9 +136,11 @@ void TOutputDlg::EnableAsioControls(bool on)
 void TOutputDlg::FormShow()
 {
     errorLbl_->hide();
-    if (!output_ || !disk_)
+    // The WAV writer's values come alone, from the general settings.
+    static const TOutputPending kNone{};
+    if (!disk_ || (!output_ && target_ != 3))
         return;
-    const TOutputPending& o = *output_;
+    const TOutputPending& o = output_ ? *output_ : kNone;
     const int format[] = {o.Output.WaveOutputFormat, o.Output.DxOutputFormat, o.Output.AsioOutputFormat, disk_->Format};
     const bool extensible[] = {o.Output.WaveOutputExtensible, o.Output.DxOutputExtensible, false, disk_->Extensible};
     outFmtCmb_->setCurrentIndex(std::clamp(format[target_], 0, 5));
@@ -178,7 +180,14 @@ void TOutputDlg::Ac3CkClick()
 bool TOutputDlg::OkBtnClick()
 {
     errorLbl_->hide();
-    if (!output_ || !disk_)
+    if (target_ == 3) {
+        if (disk_) {
+            disk_->Format = outFmtCmb_->currentIndex();
+            disk_->Extensible = extensibleCk_->isChecked();
+        }
+        return true;
+    }
+    if (!output_)
         return true;
     TOutputPending& o = *output_;
     switch (target_) {
@@ -205,11 +214,17 @@ bool TOutputDlg::OkBtnClick()
         break;
     }
     default:
-        disk_->Format = outFmtCmb_->currentIndex();
-        disk_->Extensible = extensibleCk_->isChecked();
         break;
     }
     return true;
+}
+
+void TOutputDlg::EditWavFormat(TDiskPending& wav)
+{
+    output_ = nullptr;
+    disk_ = &wav;
+    SetTarget(3);
+    exec();
 }
 
 } // namespace vantrel

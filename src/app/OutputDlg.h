@@ -31,6 +31,8 @@ public:
     }
     // kind 0..3, anything else 0.
     void SetTarget(int kind) { target_ = kind >= 0 && kind <= 3 ? kind : 0; }
+    // Opens modal on the WAV writer's values (kind 3); OK writes them into wav.
+    void EditWavFormat(TDiskPending& wav);
     int Target() const { return target_; }
 
     void FormShow();

@@ -104,6 +104,7 @@ void EnableAll(const std::vector<QWidget*>& widgets, bool on)
 TPlayMethodForm::TPlayMethodForm(TKsCdPlayer& player)
     : TSettingsDialog("PlaySetDlg", kSection, "TitleEasy"), player_(player)
 {
+    setModal(true);
     // The title names the layout: both texts are kept, the layout picks one.
     bindings_ = {};
     auto* content = new QWidget(this);
@@ -681,6 +682,7 @@ void TPlayMethodForm::DevCfgBtnClick()
     const int kind = outputModeCmb_->currentIndex();
     if (!outputDlg_ || kind < 0 || kind > 2)
         return;
+    outputDlg_->SetValues(&output_, &disk_);
     outputDlg_->SetTarget(kind);
     outputDlg_->exec();
 }

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSlider>
-#include <QThread>
 
 #include "app/AppWindows.h"
 #include "app/DisplayPanel.h"
@@ -36,12 +35,10 @@ QString Shown(const std::string& bytes)
 void TQvpMainFrm::ConnectPlayer()
 {
     // The timer raises the time on its own thread: only the queued call touches the window.
-    controller_->ConnectPlayer([this](std::function<void()> call) {
-        if (QThread::currentThread() == thread())
-            call();
-        else
-            QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-    });
+    // A call from this thread is queued too, behind those already waiting, so that a time
+    // the timer raised before a seek never lands after the seek's own.
+    controller_->ConnectPlayer(
+        [this](std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); });
     controller_->SetView(this);
     TPlaybackController& c = *controller_;
     connect(Action("PlayPlay"), &QAction::triggered, this, [&c] { c.Play(); });

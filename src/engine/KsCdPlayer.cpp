@@ -618,12 +618,19 @@ bool TKsCdPlayer::SeekEngine(bool available, std::int32_t position, const std::f
 {
     if (!HasTrack() || busy_ || !playing_ || !available)
         return false;
-    suppressTime_ = true;  // until the engine reports the new position
+    // Paused, the engine only notes the place and reports nothing until it resumes there:
+    // the time is the new place at once, as the CD-audio device's seek gives it.
+    const bool paused = paused_;
+    suppressTime_ = !paused; // else until the engine reports the new position
     if (!seek(std::int64_t{position} * 75 / 100)) {
         suppressTime_ = false;
         return false;
     }
     savedTime_ = position * 10;
+    if (paused) {
+        elapsed_ = position * 10.0;
+        RaiseTimeCount(position * 10);
+    }
     return true;
 }
 

@@ -154,6 +154,30 @@ TEST_F(MainWindowFixture, PlayPauseSeekAndStopFromTheWindow)
     EXPECT_FALSE(Lit("PlayPause"));
 }
 
+// A seek while paused moves where play resumes, in each mode that can pause; the panel
+// shows the new place at once and the play stays paused until Play.
+TEST_F(MainWindowFixture, SeekingWhilePausedMovesWherePlayResumes)
+{
+    StartWith("");
+    auto* bar = main->findChild<QSlider*>(QStringLiteral("SeekBar"));
+    main->Action("PlayPlay")->trigger();
+    ASSERT_TRUE(PlayingSteadily());
+    main->Action("PlayPause")->trigger();
+    ASSERT_TRUE(main->Player().IsPaused());
+    bar->setSliderDown(true);
+    bar->setValue(12);
+    bar->setSliderDown(false);
+    EXPECT_TRUE(WaitFor([&] { return main->Panel().TimeText().startsWith(QStringLiteral("00:12")); }))
+        << main->Panel().TimeText().toStdString();
+    WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(main->Player().IsPaused()) << "a seek does not resume";
+    EXPECT_EQ(bar->value(), 12);
+    main->Action("PlayPlay")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return main->Player().GetTime() >= 12000; }, std::chrono::seconds(3)))
+        << main->Player().GetTime();
+    EXPECT_LT(main->Player().GetTime(), 14000);
+}
+
 TEST_F(MainWindowFixture, DriveKeys)
 {
     StartWith("");
