@@ -19,9 +19,11 @@ protected:
     void Apply() override;
 
 private:
-    void Browse(QLineEdit* edit, const QString& filter);
+    // newFile: the file may not exist yet (the database a save will create).
+    void Browse(QLineEdit* edit, const QString& filter, bool newFile);
 
     QLineEdit *PathEdit, *WinampPathEdit;
+    std::string shownWinamp_; // the Winamp database the box showed: the setting, or the one found
     QCheckBox *CdtextEanbledCk, *CdText2ndLngCk, *SaveToCk;
 };
 

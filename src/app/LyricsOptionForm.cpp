@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "app/CustomColors.h"
 #include "app/LangBinding.h"
 #include "app/LyricsDisplayer.h"
 #include "support/TextUtils.h"
@@ -19,29 +20,6 @@
 namespace vantrel {
 
 namespace {
-
-// The colour chooser's 16 custom colours and the settings' list ("ColorA=BBGGRR" ... "ColorP=").
-void CustomColorsToChooser(const std::vector<std::string>& list)
-{
-    for (const std::string& entry : list) {
-        if (entry.size() < 8 || !entry.starts_with("Color") || entry[5] < 'A' || entry[5] > 'P' || entry[6] != '=')
-            continue;
-        const std::int64_t value = HexToIntDef(std::string_view(entry).substr(7), -1);
-        if (value >= 0 && value <= 0xFFFFFF)
-            QColorDialog::setCustomColor(entry[5] - 'A', FromColorRef(static_cast<std::int32_t>(value)));
-    }
-}
-
-std::vector<std::string> CustomColorsFromChooser()
-{
-    std::vector<std::string> list;
-    for (int i = 0; i < QColorDialog::customCount(); ++i) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "Color%c=%06X", 'A' + i, ColorRef(QColorDialog::customColor(i)));
-        list.emplace_back(entry);
-    }
-    return list;
-}
 
 std::int32_t& ColorOf(TMainSettings& s, TLyricsOptionForm::Colour which)
 {
@@ -61,8 +39,6 @@ TLyricsOptionForm::TLyricsOptionForm(TLyricsDisplayer& lyrics)
         return ok ? std::optional<QFont>(font) : std::nullopt;
     };
     ChooseColor = [this](const QColor& initial) -> std::optional<QColor> {
-        if (const TMainSettings* s = lyrics_.Settings())
-            CustomColorsToChooser(s->CustomColors);
         const QColor color = QColorDialog::getColor(initial, this);
         return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
     };
@@ -123,6 +99,8 @@ void TLyricsOptionForm::TakeFromWindow()
     atFont_ = s->AtTagFont;
     for (int c = BgColor; c <= AtMarkBgColor; ++c)
         colors_[c] = ColorOf(*s, static_cast<Colour>(c));
+    // The chooser shows the saved custom colours, and OK stores what it then holds.
+    SetCustomColors(s->CustomColors);
     ShowSwatches();
 }
 
@@ -135,7 +113,7 @@ void TLyricsOptionForm::ApplyToWindow()
     s->AtTagFont = atFont_;
     for (int c = BgColor; c <= AtMarkBgColor; ++c)
         ColorOf(*s, static_cast<Colour>(c)) = colors_[c];
-    s->CustomColors = CustomColorsFromChooser();
+    s->CustomColors = CustomColorList();
     lyrics_.ApplyLook();
 }
 

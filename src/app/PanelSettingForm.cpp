@@ -13,6 +13,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppPaths.h"
+#include "app/CustomColors.h"
 #include "app/MainSettings.h"
 #include "app/QtValues.h"
 
@@ -22,36 +23,8 @@ namespace {
 
 constexpr const char* kSection = "DesignDlg";
 constexpr const char* kFunctionKeys[] = {"BtnTray", "BtnList", "BtnEqu", "BtnLyr", "BtnSpd", "BtnCdg"};
-constexpr std::int32_t kWhite = 0xFFFFFF;
 
 } // namespace
-
-void SetCustomColors(const std::vector<std::string>& colors)
-{
-    for (int i = 0; i < QColorDialog::customCount(); ++i)
-        QColorDialog::setCustomColor(i, FromColorRef(kWhite));
-    for (const std::string& entry : colors) {
-        unsigned value = 0;
-        char letter = 0;
-        if (std::sscanf(entry.c_str(), "Color%c=%x", &letter, &value) == 2 && letter >= 'A' &&
-            letter - 'A' < QColorDialog::customCount())
-            QColorDialog::setCustomColor(letter - 'A', FromColorRef(static_cast<std::int32_t>(value & 0xFFFFFF)));
-    }
-}
-
-std::vector<std::string> CustomColorList()
-{
-    std::vector<std::string> colors;
-    for (int i = 0; i < QColorDialog::customCount() && i < 26; ++i) {
-        const std::int32_t c = ColorRef(QColorDialog::customColor(i));
-        if (c == kWhite)
-            continue;
-        char entry[16];
-        std::snprintf(entry, sizeof entry, "Color%c=%06X", 'A' + i, static_cast<unsigned>(c));
-        colors.emplace_back(entry);
-    }
-    return colors;
-}
 
 TPanelSettingForm::TPanelSettingForm() : TMainFormDialog("DesignDlg", kSection, "Title")
 {

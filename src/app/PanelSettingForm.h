@@ -42,9 +42,4 @@ private:
     QString pictureFolder_;
 };
 
-// The colour dialog's custom colours from "ColorX=BBGGRR" texts, and back (slots left
-// white are not written).
-void SetCustomColors(const std::vector<std::string>& colors);
-std::vector<std::string> CustomColorList();
-
 } // namespace vantrel

@@ -22,11 +22,12 @@
 #include <cstring>
 #include <utility>
 
-#include "session/PlaybackController.h"
 #include "app/LanguageTexts.h"
 #include "app/MainSettings.h"
+#include "app/QtValues.h"
 #include "drive/CdToc.h"
 #include "engine/KsCdPlayer.h"
+#include "session/PlaybackController.h"
 
 namespace vantrel {
 
@@ -228,8 +229,12 @@ TPlayListForm::TPlayListForm(TKsCdPlayer& player)
     connect(action("Font"), &QAction::triggered, this, [this] {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, View().font(), this);
-        if (ok)
-            SetListFont(font);
+        if (!ok)
+            return;
+        // Kept in the settings: a language change and the next start show it again.
+        if (settings_)
+            settings_->ListFont = FromQFont(font, settings_->ListFont);
+        SetListFont(font);
     });
 
     driveMenu_ = new QMenu(this);
@@ -314,7 +319,10 @@ void TPlayListForm::ApplyLanguage(const TLanguageTexts& texts)
     texts_ = &texts;
     if (positionDlg_)
         positionDlg_->ApplyLanguage(texts);
-    // The list keeps its own font; the rest of the window takes the language's.
+    // The list keeps its own font and the widths the user gave its columns; the rest of the
+    // window takes the language's.
+    if (settings_ && view_)
+        TakeColumns(*settings_);
     setFont(ToQFont(texts.Font()));
     ApplyFontAndWidths();
 }
@@ -323,12 +331,7 @@ void TPlayListForm::ApplyFontAndWidths()
 {
     if (!settings_ || !view_)
         return;
-    const TFontSetting& f = settings_->ListFont;
-    QFont font(QString::fromStdString(DecodeForDisplay(f.Name, f.Charset)));
-    font.setPointSize(static_cast<int>(f.Size > 0 ? f.Size : 10));
-    font.setBold(f.IsBold);
-    font.setItalic(f.IsItalic);
-    SetListFont(font);
+    SetListFont(ToQFont(settings_->ListFont, 10));
     const std::int64_t widths[] = {settings_->ColTitle, settings_->ColArtist, settings_->ColAlbum,
                                    settings_->ColTime,  settings_->ColDrive,  settings_->ColTrackNo};
     for (int i = 0; i < TTrackListModel::kColumns; ++i)

@@ -5,17 +5,21 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include <functional>
 
 #include "AppFixture.h"
+#include "app/CustomColors.h"
 #include "app/DesktopAssociation.h"
 #include "app/VolumePanel.h"
 #include "common/FullDisk.h"
@@ -238,7 +242,8 @@ TEST_F(Dialogs, PanelDesignAppliesToTheMainWindow)
     EXPECT_NE(S().BgColor, 0x102030);
 
     dialog.show();
-    EXPECT_EQ(CustomColorList(), (std::vector<std::string>{"ColorA=00E5AC", "ColorC=123456"}));
+    // Kept by position in the file: the white slot between stays, or C would come back as B.
+    EXPECT_EQ(CustomColorList(), (std::vector<std::string>{"ColorA=00E5AC", "ColorB=FFFFFF", "ColorC=123456"}));
     change();
     dialog.Pending().bgBitmap = "/pictures/bg.bmp";
     Press(dialog, QDialogButtonBox::Apply);
@@ -284,6 +289,42 @@ TEST_F(Dialogs, DatabaseSettingsWriteTheFiveValuesOnOk)
     EXPECT_EQ(S().DiscsTxt, "/db/discs.txt");
     EXPECT_EQ(S().WinampCddb, "/db/in_cdda.cdb");
     EXPECT_GE(dialog.minimumWidth(), 380);
+}
+
+// The database file may be one a save will create; the Winamp database the lookup finds
+// in Wine's registry is named in its box, and OK with the box untouched keeps looking.
+TEST_F(Dialogs, DatabaseBrowseNamesANewFileAndShowsTheFoundWinampDatabase)
+{
+    fs::create_directories(dir.File("wine"));
+    dir.Write("wine/system.reg", "WINE REGISTRY Version 2\n\n"
+                                 "[Software\\\\Classes\\\\Applications\\\\WINAMP.EXE\\\\shell\\\\open\\\\command] 1\n"
+                                 "@=\"\\\"D:\\\\Apps\\\\Winamp\\\\Winamp.exe\\\" \\\"%1\\\"\"\n");
+    ::setenv("WINEPREFIX", dir.File("wine").c_str(), 1);
+    Start();
+    TDatabaseSettingDlg& dialog = *windows->CddbSetDlg;
+    dialog.show();
+    EXPECT_EQ(Control<QLineEdit>(dialog, "WinampPathEdit")->text().toStdString(),
+              dir.File("wine/dosdevices/d:/Apps/Winamp/Plugins/in_cdda.cdb"));
+
+    fs::create_directories(dir.File("db"));
+    const QString fresh = QString::fromStdString(dir.File("db/discs.txt"));
+    bool chosen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        files->selectFile(fresh);
+        static_cast<QDialog*>(files)->accept(); // as the dialog's own button does
+        chosen = files->result() == QDialog::Accepted;
+    });
+    Control<QPushButton>(dialog, "BrowseBtn")->click();
+    EXPECT_TRUE(chosen) << "a file that does not exist yet is accepted";
+    EXPECT_EQ(Control<QLineEdit>(dialog, "PathEdit")->text(), fresh);
+    Press(dialog, QDialogButtonBox::Ok);
+    ::unsetenv("WINEPREFIX");
+    EXPECT_EQ(S().DiscsTxt, fresh.toStdString());
+    EXPECT_FALSE(S().WinampCddbSet) << "the database found is looked for again at the next start";
+    EXPECT_EQ(S().WinampCddb, "");
 }
 
 TEST_F(Dialogs, TheIdentifierDialogShowsThePlayingDisc)
