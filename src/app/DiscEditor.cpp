@@ -163,11 +163,20 @@ TCdInfoEx TDiscEditor::BuildRecord() const
 bool TDiscEditor::Save(const std::string& database, const std::string& settingsDir)
 {
     // Without a file to write, nothing would be saved: that is a failure, not a success.
-    if (database.empty())
+    saveError_.clear();
+    if (database.empty()) {
+        saveError_ = "no database file is set";
         return false;
+    }
     const TCdInfoEx record = BuildRecord();
-    const bool saved = IsCdPlayerIni(database) ? TKsCdPlayerIni(settingsDir).WriteRecord(params_, record)
-                                               : TDiscsTxt(database).WriteRecord(params_, exact_, record);
+    bool saved = false;
+    if (IsCdPlayerIni(database)) {
+        saved = TKsCdPlayerIni(settingsDir).WriteRecord(params_, record, &saveError_);
+    } else {
+        TDiscsTxt file(database);
+        saved = file.WriteRecord(params_, exact_, record);
+        saveError_ = file.SaveError();
+    }
     if (saved)
         record_ = record;
     return saved;

@@ -55,6 +55,8 @@ public:
     // Writes the record into the database (settingsDir: where a cdplayer.ini save goes).
     // False when nothing was written; the old file then stays as it was.
     bool Save(const std::string& database, const std::string& settingsDir);
+    // Why the last Save wrote nothing (the file and the reason), or empty.
+    const std::string& SaveError() const { return saveError_; }
 
     // Track slots 0..99 (track 1..100); other indexes name a slot that is never used.
     std::string& TrackTitle(int index);
@@ -71,6 +73,7 @@ private:
     std::string unused_;
     bool several_ = false;
     TTextCoding listCoding_ = TTextCoding::Unknown;
+    std::string saveError_;
     TTextCoding coding_ = TTextCoding::Utf8;
 };
 

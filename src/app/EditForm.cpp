@@ -222,7 +222,9 @@ void TEditForm::TrackListClick()
 bool TEditForm::SaveBtnClick()
 {
     const bool saved = context_ && editor_.Save(context_->Settings().DiscsTxt, context_->Paths().settingsDir);
-    StatusLbl->setText(saved ? QString() : saveFailed_);
+    // The window's own words, then the file and the system's reason.
+    const QString reason = QString::fromStdString(editor_.SaveError());
+    StatusLbl->setText(saved ? QString() : reason.isEmpty() ? saveFailed_ : saveFailed_ + QLatin1Char('\n') + reason);
     return saved;
 }
 

@@ -39,9 +39,17 @@ void SaveFound(const TDiscQuery& query, const TLookupSettings& settings, const T
     if (!settings.saveToDatabase || !Exists(settings.database))
         return;
     titles.saveTried = true;
-    titles.saved = IsCdPlayerIni(settings.database)
-                       ? TKsCdPlayerIni(settings.settingsDir).WriteRecord(query.params, record)
-                       : TDiscsTxt(settings.database).WriteRecord(query.params, query.exact, record);
+    if (IsCdPlayerIni(settings.database)) {
+        // A cdplayer.ini is always saved in the settings folder, whichever one was read.
+        const TKsCdPlayerIni writer(settings.settingsDir);
+        titles.saveFile = writer.FileName();
+        titles.saved = writer.WriteRecord(query.params, record, &titles.saveError);
+    } else {
+        TDiscsTxt writer(settings.database);
+        titles.saveFile = settings.database;
+        titles.saved = writer.WriteRecord(query.params, query.exact, record);
+        titles.saveError = writer.SaveError();
+    }
 }
 
 void TakeRecord(const TDiscQuery& query, const TCdInfoEx& record, TDiscTitles& titles)

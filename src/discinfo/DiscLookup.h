@@ -47,6 +47,8 @@ struct TDiscTitles {
     // finds it for the record with the list's code.
     TTextCoding coding = TTextCoding::Utf8;
     bool saveTried = false, saved = false;
+    std::string saveFile;  // the file the record was saved into (or was to be)
+    std::string saveError; // why it was not
 };
 
 struct TDiscQuery {

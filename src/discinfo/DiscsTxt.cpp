@@ -141,6 +141,7 @@ TDiscsTxt::TDiscsTxt(std::string fileName) : fileName_(std::move(fileName))
 {
     file_ = ini_detail::LoadFile(fileName_);
     text_ = ini_detail::UpToNul(file_.View());
+    refusal_ = ini_detail::ReplaceRefusal(fileName_, file_);
 }
 
 TDiscsTxt::TDiscsTxt(Text text) : owned_(ini_detail::UpToNul(text.bytes)), edited_(true) {}
@@ -316,6 +317,9 @@ std::string RecordText(const TCddbParams& params, const TCdInfoEx& info)
 
 bool TDiscsTxt::WriteRecord(const TCddbParams& params, bool exact, const TCdInfoEx& info)
 {
+    saveError_ = refusal_;
+    if (!refusal_.empty())
+        return false;
     const bool found = FindRecord(CdPlayerIdText(params.CdPlayerId), CddbIdText(params.CddbId), exact) !=
                        std::string_view::npos;
     DeleteRecord();
@@ -347,7 +351,10 @@ bool TDiscsTxt::WriteRecord(const TCddbParams& params, bool exact, const TCdInfo
     owned_ = std::move(out);
     edited_ = true;
     record_ = std::string_view::npos;
-    return fileName_.empty() || ReplaceFileContents(fileName_, owned_);
+    if (fileName_.empty() || ReplaceFileContents(fileName_, owned_))
+        return true;
+    saveError_ = fileName_ + " could not be written";
+    return false;
 }
 
 std::string TDiscsTxt::SavedText() const

@@ -19,7 +19,8 @@ namespace vantrel {
 
 class TDiscsTxt {
 public:
-    // Loads the file; a missing or unreadable file reads as empty. An empty name never saves.
+    // Loads the file; a missing or unreadable file reads as empty (and an unreadable one is
+    // never replaced). An empty name never saves.
     explicit TDiscsTxt(std::string fileName);
     struct Text {
         std::string_view bytes;
@@ -29,8 +30,11 @@ public:
     // exact: a section line alone finds a record only where no other disc's CDDB line
     // stands directly above it (the identifiers came from the drive's own commands).
     bool ReadRecord(const TCddbParams& params, bool exact, TCdInfoEx& info);
-    // Replaces the disc's record in place or appends it, then saves the whole file.
+    // Replaces the disc's record in place or appends it, then saves the whole file. A file
+    // that was not read whole, or holds a NUL byte (the text ends there for the reader), is
+    // left as it is: false, with the reason in SaveError().
     bool WriteRecord(const TCddbParams& params, bool exact, const TCdInfoEx& info);
+    const std::string& SaveError() const { return saveError_; }
 
     // The steps, open for tests. FindRecord gives the byte offset of the record's first
     // header line, or npos.
@@ -53,6 +57,8 @@ private:
     std::string owned_;          // the text once a record was deleted or written
     bool edited_ = false;
     std::size_t record_ = std::string_view::npos; // offset of the found record's header
+    std::string refusal_;                         // why the file must not be replaced, or empty
+    std::string saveError_;                       // why the last WriteRecord saved nothing
 };
 
 // The value of key, taken out of lines: the first line beginning with key + "=", else the

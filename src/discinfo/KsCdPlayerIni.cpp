@@ -77,11 +77,20 @@ TKsCdPlayerIni::TKsCdPlayerIni(const std::string& settingsDir)
 {
 }
 
-bool TKsCdPlayerIni::WriteRecord(const TCddbParams& params, const TCdInfoEx& info) const
+bool TKsCdPlayerIni::WriteRecord(const TCddbParams& params, const TCdInfoEx& info, std::string* why) const
 {
-    if (fileName_.empty() || params.CdPlayerId == 0)
+    const auto fail = [why](std::string reason) {
+        if (why)
+            *why = std::move(reason);
         return false;
+    };
+    if (fileName_.empty())
+        return fail("no settings folder for cdplayer.ini");
+    if (params.CdPlayerId == 0)
+        return fail("the disc has no CD Player identifier");
     const ini_detail::FileBytes file = ini_detail::LoadFile(fileName_);
+    if (std::string refusal = ini_detail::ReplaceRefusal(fileName_, file); !refusal.empty())
+        return fail(std::move(refusal));
     ProfileLines lines(file.View());
     const std::string section = CdPlayerIdText(params.CdPlayerId);
     lines.Write(section, "artist", info.Artist);
@@ -91,7 +100,7 @@ bool TKsCdPlayerIni::WriteRecord(const TCddbParams& params, const TCdInfoEx& inf
     for (std::uint32_t i = 0; i < params.NumTracks; ++i)
         lines.Write(section, std::to_string(i), info.GetTrackTitle(static_cast<int>(i)));
     lines.Write(section, "order", info.Order);
-    return ReplaceFileContents(fileName_, lines.Text());
+    return ReplaceFileContents(fileName_, lines.Text()) || fail(fileName_ + " could not be written");
 }
 
 } // namespace vantrel

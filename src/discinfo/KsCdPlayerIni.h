@@ -17,8 +17,9 @@ public:
     explicit TKsCdPlayerIni(const std::string& settingsDir);
 
     // artist, title, numtracks, compilationdisc, a title per track of the disc, order.
-    // False on any failure; the old file then stays whole.
-    bool WriteRecord(const TCddbParams& params, const TCdInfoEx& info) const;
+    // False on any failure, with its reason in why when given; the old file then stays
+    // whole. A file that was not read whole, or holds a NUL byte, is not replaced.
+    bool WriteRecord(const TCddbParams& params, const TCdInfoEx& info, std::string* why = nullptr) const;
 
     const std::string& FileName() const { return fileName_; }
 

@@ -356,6 +356,31 @@ void TKsCdPlayer::SetDiscAddresses(int index, const TDiscAddresses& addresses)
     leadOuts_[index] = addresses.leadOuts;
 }
 
+namespace {
+
+// The normal table ends each track where the next begins. On a disc whose data track
+// opens a second session (an enhanced CD) the last audio track would then run over the
+// first session's lead-out and the gap between the sessions: that track ends at the lead-out
+// the drive's full table names. Nothing changes where the drive has no full table.
+void EndAudioAtItsSession(IDriveCommands& commands, int index, Transport transport, bool bcd, TCdToc& toc)
+{
+    const int count = TocTrackCount(toc);
+    if (count < 2 || !toc.tracks[count - 1].dataTrack || toc.tracks[count - 2].dataTrack)
+        return;
+    TCdToc full{};
+    if (!commands.ReadTocAdvanced(index, transport, bcd, full) || full.sessionCount < 2)
+        return;
+    for (int i = 0; i < count - 1; ++i) {
+        const TCdTrackEntry& known = full.tracks[i];
+        TCdTrackEntry& entry = toc.tracks[i];
+        const bool sameTrack = known.trackNumber == entry.trackNumber && Frames(known.start) == Frames(entry.start);
+        if (sameTrack && Frames(known.end) < Frames(entry.end))
+            entry.end = entry.endBeforeGap = known.end;
+    }
+}
+
+} // namespace
+
 bool TKsCdPlayer::GetDiscInfo(const std::string& letter, TCdToc& toc, TCddbParams& params)
 {
     const int index = GetDriveIndex(letter);
@@ -396,7 +421,8 @@ bool TKsCdPlayer::GetDiscInfo(const std::string& letter, TCdToc& toc, TCddbParam
             scsi = commands.ReadTocAdvanced(index, transport, drive_[index].Bcd, toc) ||
                    commands.ReadTocNormal(index, transport, toc);
         else
-            scsi = commands.ReadTocNormal(index, transport, toc);
+            scsi = commands.ReadTocNormal(index, transport, toc) &&
+                   (EndAudioAtItsSession(commands, index, transport, drive_[index].Bcd, toc), true);
     }
 
     if (scsi) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace vantrel::ini_detail {
@@ -51,6 +52,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapped_ = std::exchange(other.mapped_, 0);
+        error_ = std::exchange(other.error_, 0);
     }
     return *this;
 }
@@ -76,10 +78,18 @@ FileBytes LoadFile(const std::string& fileName)
     if (fileName.empty())
         return bytes;
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        bytes.error_ = errno == ENOENT || errno == ENOTDIR ? 0 : errno;
         return bytes;
+    }
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool known = ::fstat(fd, &st) == 0;
+    const bool regular = known && S_ISREG(st.st_mode);
+    if (known && S_ISDIR(st.st_mode)) {
+        bytes.error_ = EISDIR;
+        ::close(fd);
+        return bytes;
+    }
     const std::size_t expected = regular && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     if (expected >= kMapFrom) {
         void* map = ::mmap(nullptr, expected, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
@@ -95,6 +105,8 @@ FileBytes LoadFile(const std::string& fileName)
     if (ReadAll(fd, expected, data, size)) {
         bytes.data_ = data.release();
         bytes.size_ = size;
+    } else {
+        bytes.error_ = errno != 0 ? errno : EIO;
     }
     ::close(fd);
     return bytes;
@@ -104,6 +116,17 @@ std::string_view UpToNul(std::string_view text)
 {
     const auto nul = text.find('\0');
     return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+std::string ReplaceRefusal(const std::string& fileName, const FileBytes& bytes)
+{
+    if (bytes.Failed())
+        return fileName + " could not be read (" + std::strerror(bytes.Error()) + "): it was left as it was";
+    const std::size_t nul = bytes.View().find('\0');
+    if (nul != std::string_view::npos)
+        return fileName + " holds a NUL byte at offset " + std::to_string(nul) +
+               ": it was left as it was, so that nothing after it is lost";
+    return {};
 }
 
 Line LineAt(std::string_view text, std::size_t at)

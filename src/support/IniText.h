@@ -19,6 +19,10 @@ public:
     ~FileBytes();
 
     std::string_view View() const { return {data_, size_}; }
+    // The file exists but could not be read whole (no permission, an I/O error, not a
+    // regular file); its reason as strerror gives it. A missing file is no failure.
+    bool Failed() const { return error_ != 0; }
+    int Error() const { return error_; }
 
 private:
     friend FileBytes LoadFile(const std::string& fileName);
@@ -27,12 +31,18 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t mapped_ = 0; // length of the mapping; 0 when data_ is from new[]
+    int error_ = 0;
 };
 
 // The file's bytes; none when it is missing or unreadable. Never throws.
 FileBytes LoadFile(const std::string& fileName);
 // The text up to its first NUL: a NUL byte ends the text.
 std::string_view UpToNul(std::string_view text);
+
+// Why a save made from what was read of the file must not replace it, or empty when it
+// may: a file that was not read whole, or one with a NUL byte (its readers stop there, so
+// a save would drop every byte after it). Names the file and, for a NUL, its offset.
+std::string ReplaceRefusal(const std::string& fileName, const FileBytes& bytes);
 
 // One line of a text: its bytes and the offset where the next line starts.
 struct Line {

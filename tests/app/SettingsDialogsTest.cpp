@@ -392,7 +392,9 @@ TEST_F(Dialogs, TheEditorSavesWhatIsTypedAndSaysWhenTheSaveFailed)
     QTest::keyClicks(Control<QLineEdit>(editor, "YearEdit"), QStringLiteral("2001"));
     EXPECT_FALSE(testing::SaveOnAFullDisk([&] { return editor.SaveBtnClick(); }));
     EXPECT_EQ(testing::TempDir::Read(S().DiscsTxt), large);
-    EXPECT_EQ(Control<QLabel>(editor, "StatusLbl")->text(), Caption(main->Texts(), "EditForm", "SaveFailed"));
+    const QString status = Control<QLabel>(editor, "StatusLbl")->text();
+    EXPECT_TRUE(status.startsWith(Caption(main->Texts(), "EditForm", "SaveFailed"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QString::fromStdString(S().DiscsTxt))) << "the file is named";
     ScreenshotOf(editor, "EditForm-failed-save");
 }
 

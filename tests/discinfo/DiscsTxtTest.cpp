@@ -282,6 +282,47 @@ TEST(DiscsTxt, SaveCutShortByAFullDiskLeavesTheOldFileWhole)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
 }
 
+// A stray NUL ends the text for the reader: a save made from what was read would drop
+// every record after it, so both writers leave such a file as it is and say where the
+// NUL is; a file that exists but cannot be read is never replaced either.
+TEST(DatabaseWriters, AFileWithANulOrThatCannotBeReadIsNotReplaced)
+{
+    testing::TempDir dir;
+    const std::string withNul = LargeDatabase().insert(120, 1, '\0');
+    TCdInfoEx info;
+    info.Artist = "New";
+    for (const char* name : {"discs.txt", "cdplayer.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.Write(name, withNul);
+        std::string why;
+        if (name == std::string("discs.txt")) {
+            TDiscsTxt db(file);
+            TCdInfoEx read;
+            EXPECT_TRUE(db.ReadRecord(Disc(0x10000000, 0), false, read)) << "what comes before the NUL still reads";
+            EXPECT_FALSE(db.WriteRecord(Disc(), true, info));
+            why = db.SaveError();
+        } else {
+            EXPECT_FALSE(TKsCdPlayerIni(dir.Path().string()).WriteRecord(Disc(), info, &why));
+        }
+        EXPECT_EQ(testing::TempDir::Read(file), withNul) << "byte for byte as it was";
+        EXPECT_NE(why.find(file), std::string::npos) << why;
+        EXPECT_NE(why.find("NUL byte at offset 120"), std::string::npos) << why;
+    }
+
+    // Unreadable: a folder in the file's place, and a file whose read fails with an I/O error.
+    std::filesystem::create_directories(dir.File("folder.txt"));
+    for (const std::string& file : {dir.File("folder.txt"), std::string("/proc/self/mem")}) {
+        TDiscsTxt db(file);
+        EXPECT_FALSE(db.WriteRecord(Disc(), true, info)) << file;
+        EXPECT_NE(db.SaveError().find("could not be read"), std::string::npos) << db.SaveError();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.txt")));
+    std::filesystem::create_directories(dir.File("ini/cdplayer.ini"));
+    std::string why;
+    EXPECT_FALSE(TKsCdPlayerIni(dir.File("ini")).WriteRecord(Disc(), info, &why));
+    EXPECT_NE(why.find("could not be read"), std::string::npos) << why;
+}
+
 TEST(KsCdPlayerIni, SaveCutShortByAFullDiskLeavesTheOldFileWhole)
 {
     testing::TempDir dir;

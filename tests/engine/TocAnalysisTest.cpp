@@ -231,6 +231,22 @@ TEST(TocAnalysis, FirstTrackOfALaterSessionIsNotSearched)
     EXPECT_EQ(e.player->GetLeadOut(0, 2), e.LeadOut());
 }
 
+// Read in the normal form, the last audio track before a second session would run on
+// through the first session's lead-out and the gap up to the data track.
+TEST(TocAnalysis, TheNormalTableEndsTheAudioAtItsSessionsLeadOut)
+{
+    EmulatedToc e(kTwoSessions);
+    const TCdToc full = e.Plain(1);
+    const TCdToc normal = e.Plain(0);
+    EXPECT_EQ(normal.sessionCount, 0) << "still the normal form";
+    EXPECT_EQ(F(normal.tracks[1].end), F(full.sessions[0].leadOut));
+    EXPECT_EQ(F(normal.tracks[1].endBeforeGap), F(full.sessions[0].leadOut));
+    EXPECT_LT(F(normal.tracks[1].end), e.Start(3));
+    EXPECT_EQ(F(normal.tracks[0].end), F(normal.tracks[1].start)) << "inside the session nothing moves";
+    EXPECT_EQ(F(normal.tracks[2].start), e.Start(3));
+    EXPECT_EQ(F(normal.leadOut), e.LeadOut());
+}
+
 // ---------------------------------------------------------------------------------
 // The table from the sub-channel
 

@@ -132,6 +132,25 @@ TEST_F(DiscInfoCli, SavesWhatItFoundWhenTheSettingsSaySo)
     EXPECT_NE(testing::TempDir::Read(db).find("CDDBID:0C000603\r\n[C00]\r\nartist=The Band\r\n"), std::string::npos);
     run = Cli("info --image " + image);
     EXPECT_EQ(run.out.substr(0, 16), "source database\n") << run.out;
+
+    // A cdplayer.ini database is saved into the settings folder's copy: that is the file named.
+    std::filesystem::create_directories(dir.File("elsewhere"));
+    const std::string ini = dir.Write("elsewhere/cdplayer.ini", "");
+    dir.Write("settings/vantrel.ini", "[Database]\r\nDiscsTxt=" + ini + "\r\nSaveToDiscsTxt=True\r\n");
+    run = Cli("info --image " + image);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("saved to " + dir.File("settings") + "/cdplayer.ini\n"), std::string::npos) << run.out;
+    EXPECT_EQ(testing::TempDir::Read(ini), "") << "the configured file is only read";
+
+    // A database the save would cut short is left alone, and the reason is given.
+    dir.Write("settings/vantrel.ini", "[Database]\r\nDiscsTxt=" + db + "\r\nSaveToDiscsTxt=True\r\n");
+    const std::string withNul = std::string("CDDBID:00000001\r\ntitle=x\r\n\0\r\nCDDBID:00000002\r\ntitle=y\r\n", 55);
+    dir.Write("discs.txt", withNul);
+    run = Cli("info --image " + image);
+    EXPECT_NE(run.out.find("could not save the record into " + db + ": " + db + " holds a NUL byte at offset 26"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(testing::TempDir::Read(db), withNul);
 }
 
 TEST_F(DiscInfoCli, RipNamesFilesFromTheRecordInsideOut)

@@ -489,7 +489,8 @@ int Info(const Arguments& a)
     if (!LookUpDrive(*player, drive->DriveLetter, lookup.settings, titles, params))
         return Fail("info", "cannot read the table of contents of " + drive->DriveLetter);
     if (titles.saveTried && !titles.saved)
-        std::fprintf(stderr, "vantrel-cli info: could not save the record into %s\n", lookup.settings.database.c_str());
+        std::fprintf(stderr, "vantrel-cli info: could not save the record into %s%s%s\n", titles.saveFile.c_str(),
+                     titles.saveError.empty() ? "" : ": ", titles.saveError.c_str());
     if (titles.source == TDiscSource::None)
         return Fail("info", "no information on disc " + CddbIdText(params.CddbId) + " in " +
                                 (lookup.settings.database.empty() ? "(no database)" : lookup.settings.database) +
@@ -506,7 +507,7 @@ int Info(const Arguments& a)
                     artist.empty() || artist == titles.albumArtist ? "" : (" / " + artist).c_str());
     }
     if (titles.saved)
-        std::printf("saved to %s\n", lookup.settings.database.c_str());
+        std::printf("saved to %s\n", titles.saveFile.c_str());
     return 0;
 }
 
