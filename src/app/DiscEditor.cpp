@@ -98,17 +98,19 @@ bool TDiscEditor::Load(const std::string& database)
     std::error_code error;
     if (database.empty() || !std::filesystem::exists(database, error))
         return false;
-    if (const auto file = CodingOf(FileBytes(database), listCoding_))
-        coding_ = *file;
     TCdInfoEx found;
-    if (!TDiscsTxt(database).ReadRecord(params_, exact_, found))
-        return false;
-    record_ = std::move(found);
-    std::string texts = record_.Title + '\n' + record_.Artist;
-    for (const std::string& title : record_.TrackTitles)
+    const bool read = TDiscsTxt(database).ReadRecord(params_, exact_, found);
+    std::string texts = found.Title + '\n' + found.Artist;
+    for (const std::string& title : found.TrackTitles)
         texts += '\n' + title;
+    // The record's own texts tell its code; a new or plain-ASCII record takes the file's.
     if (const auto own = CodingOf(texts, listCoding_))
         coding_ = *own;
+    else if (const auto file = CodingOf(FileBytes(database), listCoding_))
+        coding_ = *file;
+    if (!read)
+        return false;
+    record_ = std::move(found);
     for (int i = 0; i < TrackCount(); ++i)
         titles_[static_cast<std::size_t>(i)] = record_.GetTrackTitle(i);
     Album = record_.Title;

@@ -137,8 +137,16 @@ bool WriteDriveIni(const std::string& file, const TKsCdPlayer& player, const TDr
         writer.WriteSection(name);
         WriteDrive(writer, player, index, extras[index]);
     }
-    for (const std::string& line : old.Lines)
+    // The other drives' sections as they were, each after one blank line as the writer puts
+    // its own: the blank line before a section written anew stays behind in the old lines,
+    // and kept as it is the file would grow by a line at every save.
+    for (const std::string& line : old.Lines) {
+        if (line.empty())
+            continue;
+        if (line.front() == '[')
+            writer.Lines().emplace_back();
         writer.Lines().push_back(line);
+    }
     return writer.Save();
 }
 

@@ -126,7 +126,7 @@ private:
     platform::ThreadMessageQueue messages_;
     platform::Event ready_{platform::Event::Reset::Manual};
     platform::Event acknowledged_{platform::Event::Reset::Auto};
-    bool startPending_ = true;
+    std::atomic<bool> startPending_{true}; // written by the control thread and the writer
     std::atomic<State> state_{kClosed};
 
     // The driver and what it was set up with; touched by the control thread while opening

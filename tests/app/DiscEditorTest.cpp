@@ -88,6 +88,38 @@ TEST(DiscEditor, ADiscNotInTheFileIsAppendedAndAMissingFileIsCreated)
     EXPECT_FALSE(editor.Save("", dir.File(""))) << "no file named: nothing saved, and it says so";
 }
 
+// The code the editor shows and saves in: the record's own texts, else (a disc not in the
+// file yet, or a plain-ASCII record) the rest of the file, else the list's, else UTF-8.
+TEST(DiscEditor, TextsAreReadAndSavedInTheDatabasesOwnCode)
+{
+    const std::string sjisOther = "CDDBID:00000001\r\nartist=" + kSjisTest + "\r\n\r\n";
+    const std::string utf8Other = "CDDBID:00000001\r\nartist=テスト\r\n\r\n";
+    const std::string asciiMine = "CDDBID:1F02A803\r\nartist=Band\r\nnumtracks=3\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string file;
+        TTextCoding list, expected;
+    } cases[] = {
+        {"new disc, Shift_JIS file", sjisOther, TTextCoding::Unknown, TTextCoding::ShiftJis},
+        {"new disc, UTF-8 file", utf8Other, TTextCoding::ShiftJis, TTextCoding::Utf8},
+        {"ASCII record, Shift_JIS elsewhere", sjisOther + asciiMine, TTextCoding::Unknown, TTextCoding::ShiftJis},
+        {"own Shift_JIS record in a UTF-8 file", utf8Other + "CDDBID:1F02A803\r\nartist=" + kSjisHyo + "\r\n",
+         TTextCoding::Unknown, TTextCoding::ShiftJis},
+        {"all ASCII, list names Shift_JIS", asciiMine, TTextCoding::ShiftJis, TTextCoding::ShiftJis},
+        {"all ASCII, nothing named", asciiMine, TTextCoding::Unknown, TTextCoding::Utf8},
+        {"no file", "", TTextCoding::Unknown, TTextCoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        const std::string file = c.file.empty() ? dir.File("discs.txt") : dir.Write("discs.txt", c.file);
+        TDiscEditor editor;
+        editor.SetDisc(ThreeTracks(), true);
+        editor.SetListCoding(c.list);
+        editor.Load(file);
+        EXPECT_EQ(editor.Coding(), c.expected) << c.name;
+    }
+}
+
 TEST(DiscEditor, AFailedSaveLeavesTheOldFileWhole)
 {
     testing::TempDir dir;

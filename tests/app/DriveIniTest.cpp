@@ -85,6 +85,18 @@ TEST_F(DriveIniTest, ReadsTheDriveWritesItFirstAndKeepsAbsentDrives)
     EXPECT_EQ(testing::TempDir::Read(file), written);
 }
 
+// Each exit saves the file: a second save gives the same bytes, other drives' sections kept.
+TEST_F(DriveIniTest, SavingAgainChangesNothing)
+{
+    const std::string file = dir.Write("Drive.ini", "[Q:]\r\nPlayMode=2\r\n");
+    ASSERT_TRUE(WriteDriveIni(file, *player, extras));
+    const std::string once = testing::TempDir::Read(file);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(WriteDriveIni(file, *player, extras));
+    EXPECT_EQ(testing::TempDir::Read(file), once) << "no blank line gathers at each save";
+    EXPECT_NE(once.find("\r\n\r\n[Q:]\r\nPlayMode=2\r\n"), std::string::npos) << once;
+}
+
 TEST_F(DriveIniTest, AReadSpeedOutOfRangeTurnsSpeedSettingOff)
 {
     for (const char* speed : {"0", "65536", "-5"}) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "output/AsioWaveDataConverter.h"
 #include "output/LoopbackAsioDriver.h"
 
 namespace vantrel {
@@ -119,6 +120,90 @@ TEST_F(AsioOutLoopback, EverySampleTypeReceivesTheConvertedSamplesBitForBit)
         EXPECT_TRUE(std::equal(recorded[1].begin(), recorded[1].begin() + c.bytes,
                                c.expected.end() - c.bytes))
             << "right channel";
+    }
+}
+
+// Each input type of the signal chain into each kind of driver sample: scaled by shifts for
+// integers, to full scale 1.0 for floats, and float input saturated at the integer limits.
+TEST(AsioWaveDataConverter, EveryInputTypeIntoEveryKindOfSample)
+{
+    struct Input {
+        TWaveDataType type;
+        std::vector<std::uint8_t> bytes; // three samples: a small positive, the most negative, the largest
+    };
+    std::vector<std::uint8_t> int8 = {128 + 1, 0, 255}, int16, int24, int32, float32, float64;
+    for (const std::int16_t v : {std::int16_t(1), std::int16_t(-32768), std::int16_t(32767)})
+        Append(int16, v);
+    for (const std::int32_t v : {1, -8388608, 8388607})
+        int24.insert(int24.end(), {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)});
+    for (const std::int32_t v : {65536, INT32_MIN, INT32_MAX})
+        Append(int32, v);
+    for (const double v : {0.5, -2.0, 1.5}) { // beyond full scale on both sides
+        Append(float32, static_cast<float>(v));
+        Append(float64, v);
+    }
+    const struct {
+        Input input;
+        std::vector<std::int32_t> int16, int24, int32;
+        std::vector<double> real;
+    } cases[] = {
+        {{wdInt8, int8},
+         {256, -32768, 127 * 256},
+         {65536, -8388608, 127 * 65536},
+         {1 << 24, INT32_MIN, 127 << 24},
+         {1 / 128.0, -1.0, 127 / 128.0}},
+        {{wdInt16, int16},
+         {1, -32768, 32767},
+         {256, -8388608, 32767 * 256},
+         {65536, INT32_MIN, 32767 * 65536},
+         {1 / 32768.0, -1.0, 32767 / 32768.0}},
+        {{wdInt24, int24},
+         {0, -32768, 32767},
+         {1, -8388608, 8388607},
+         {256, INT32_MIN, 8388607 * 256},
+         {0x1p-23, -1.0, 8388607 * 0x1p-23}},
+        {{wdInt32, int32},
+         {1, -32768, 32767},
+         {256, -8388608, 8388607},
+         {65536, INT32_MIN, INT32_MAX},
+         {65536 / 2147483649.0, INT32_MIN / 2147483649.0, INT32_MAX / 2147483649.0}},
+        {{wdFloat32, float32},
+         {16383, -32768, 32767},
+         {4194303, -8388608, 8388607},
+         {1073741824, INT32_MIN, INT32_MAX},
+         {0.5, -2.0, 1.5}},
+        {{wdFloat64, float64},
+         {16383, -32768, 32767},
+         {4194303, -8388608, 8388607},
+         {1073741824, INT32_MIN, INT32_MAX},
+         {0.5, -2.0, 1.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("input type " + std::to_string(c.input.type));
+        const auto run = [&](TAsioSampleType target, std::size_t bytes) {
+            TAsioWaveDataConverter converter;
+            EXPECT_TRUE(converter.SetFormats(c.input.type, target));
+            std::vector<std::uint8_t> out(3 * bytes);
+            converter.Convert(3, c.input.bytes.data(), out.data());
+            return out;
+        };
+        const auto int16s = run(astInt16LSB, 2), int24s = run(astInt24LSB, 3), int32s = run(astInt32LSB, 4),
+                   floats = run(astFloat64LSB, 8);
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::int16_t a;
+            std::memcpy(&a, &int16s[i * 2], 2);
+            EXPECT_EQ(a, c.int16[i]) << "16-bit, sample " << i;
+            std::int32_t b = int24s[i * 3] | int24s[i * 3 + 1] << 8 | int24s[i * 3 + 2] << 16;
+            if (b & 0x800000)
+                b -= 0x1000000;
+            EXPECT_EQ(b, c.int24[i]) << "24-bit, sample " << i;
+            std::int32_t d;
+            std::memcpy(&d, &int32s[i * 4], 4);
+            EXPECT_EQ(d, c.int32[i]) << "32-bit, sample " << i;
+            double e;
+            std::memcpy(&e, &floats[i * 8], 8);
+            EXPECT_DOUBLE_EQ(e, c.real[i]) << "float, sample " << i;
+        }
     }
 }
 
