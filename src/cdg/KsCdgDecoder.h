@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
     // State, for the window and the tests. BitmapPixel is 0 before Attach.
     bool HasBitmap() const { return bitmap_ != nullptr; }
     std::uint8_t BitmapPixel(int x, int y) const;
+    // The whole bitmap of colour indexes, row by row; empty before Attach.
+    std::span<const std::uint8_t> Bitmap() const
+    {
+        return bitmap_ ? std::span<const std::uint8_t>(*bitmap_) : std::span<const std::uint8_t>();
+    }
     const TCdgPalette& Palette() const { return palette_; }
     std::uint8_t BorderColour() const { return borderColour_; }
     std::uint8_t HorizontalOffset() const { return hOffset_; }

@@ -1,6 +1,7 @@
 #include "CdgDecoderRules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace vantrel::testing {
 namespace {
 
 constexpr std::size_t kPack = 24;
+// What one input may cost: the packs of 16 sectors, the drawing of a pack at a time over
+// the first 4 sectors, a stretched canvas up to about the native size.
+constexpr std::size_t kMaxPacks = 64, kEagerPacks = 16;
 
 // Decodes the packs in the calls given by the split points, drawing as the options say.
 void DecodeInCalls(TKsCdgDecoder& decoder, const std::uint8_t* packs, std::size_t n, std::size_t split,
@@ -32,9 +36,9 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
         return "";
     const std::uint8_t options = data[0];
     const std::uint8_t* packs = data + 1;
-    const std::size_t n = (size - 1) / kPack;
+    const std::size_t n = std::min((size - 1) / kPack, kMaxPacks);
     const bool scaled = options & 1;
-    const int width = 1 + (options >> 3) * 37, height = 1 + (options >> 3) * 23;
+    const int width = 1 + (options >> 3) * 11, height = 1 + (options >> 3) * 7;
 
     TCdgRgbCanvas canvas(scaled ? width : 300, scaled ? height : 216);
     std::vector<std::string> log;
@@ -53,13 +57,20 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
         return "an offset out of range";
     if (whole.BorderColour() > 15)
         return "a border colour of more than 15";
-    for (int y = 0; y < TKsCdgDecoder::kBitmapHeight; ++y)
-        for (int x = 0; x < TKsCdgDecoder::kBitmapWidth; ++x) {
-            if (whole.BitmapPixel(x, y) > 15)
-                return "a bitmap index of more than 15";
-            if (whole.BitmapPixel(x, y) != split.BitmapPixel(x, y))
-                return "the picture depends on how the packs were split into calls";
-        }
+    const auto bitmap = whole.Bitmap(), other = split.Bitmap();
+    // Eight indexes at a time: a high nibble set anywhere is an index of more than 15.
+    std::uint64_t highBits = 0;
+    for (std::size_t at = 0; at + 8 <= bitmap.size(); at += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bitmap.data() + at, 8);
+        highBits |= eight;
+    }
+    for (std::size_t at = bitmap.size() / 8 * 8; at < bitmap.size(); ++at)
+        highBits |= bitmap[at];
+    if (highBits & 0xF0F0F0F0F0F0F0F0ull)
+        return "a bitmap index of more than 15";
+    if (bitmap.size() != other.size() || !std::equal(bitmap.begin(), bitmap.end(), other.begin()))
+        return "the picture depends on how the packs were split into calls";
     if (whole.Palette() != split.Palette() || whole.HorizontalOffset() != split.HorizontalOffset() ||
         whole.VerticalOffset() != split.VerticalOffset() || whole.BorderColour() != split.BorderColour())
         return "the state depends on how the packs were split into calls";
@@ -75,13 +86,18 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
         TKsCdgDecoder onePerCall, all;
         if (!onePerCall.Attach(&eager) || !all.Attach(&batched))
             return "Attach failed";
-        for (std::size_t i = 0; i < n; ++i)
+        const std::size_t eagerPacks = std::min(n, kEagerPacks);
+        for (std::size_t i = 0; i < eagerPacks; ++i)
             DecodeInCalls(onePerCall, packs + i * kPack, 1, 1, scaled, width, height);
-        DecodeInCalls(all, packs, n, n, scaled, width, height);
+        DecodeInCalls(all, packs, eagerPacks, eagerPacks, scaled, width, height);
         if (!std::equal(eager.Pixels(), eager.Pixels() + std::size_t(eager.Width()) * eager.Height(), batched.Pixels()))
             return "the canvas depends on whether a call's drawing waits for its end";
     }
 
+    // The bitmap files for a quarter of the inputs (log kept, bit 3 set): enough to find a
+    // file cut short, without writing two pictures for every input.
+    if ((options & 0x0C) != 0x0C)
+        return "";
     std::ostringstream native, stretched;
     if (!whole.SaveBitmap(native) || native.str().size() != 118 + 152 * 216)
         return "the native bitmap file is not whole";
