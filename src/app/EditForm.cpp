@@ -225,6 +225,11 @@ bool TEditForm::SaveBtnClick()
     // The window's own words, then the file and the system's reason.
     const QString reason = QString::fromStdString(editor_.SaveError());
     StatusLbl->setText(saved ? QString() : reason.isEmpty() ? saveFailed_ : saveFailed_ + QLatin1Char('\n') + reason);
+    // The window grows to show the whole message.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
     return saved;
 }
 
