@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "discinfo/DiscLookup.h"
@@ -42,12 +40,6 @@ std::optional<TTextCoding> CodingOf(std::string_view texts, TTextCoding listCodi
     if (IsAscii(texts))
         return std::nullopt;
     return ChooseTextCoding(texts, listCoding);
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -99,15 +91,16 @@ bool TDiscEditor::Load(const std::string& database)
     if (database.empty() || !std::filesystem::exists(database, error))
         return false;
     TCdInfoEx found;
-    const bool read = TDiscsTxt(database).ReadRecord(params_, exact_, found);
+    TDiscsTxt file(database);
+    const bool read = file.ReadRecord(params_, exact_, found);
     std::string texts = found.Title + '\n' + found.Artist;
     for (const std::string& title : found.TrackTitles)
         texts += '\n' + title;
     // The record's own texts tell its code; a new or plain-ASCII record takes the file's.
     if (const auto own = CodingOf(texts, listCoding_))
         coding_ = *own;
-    else if (const auto file = CodingOf(FileBytes(database), listCoding_))
-        coding_ = *file;
+    else if (const auto whole = CodingOf(file.Contents(), listCoding_))
+        coding_ = *whole;
     if (!read)
         return false;
     record_ = std::move(found);

@@ -429,7 +429,7 @@ std::string DecodeForDisplay(std::string_view bytes, int charset)
 {
     if (charset == kShiftJisCharset)
         return DecodeText(bytes, TTextCoding::ShiftJis);
-    return DecodeText(bytes, IsValidUtf8(bytes) ? TTextCoding::Utf8 : TTextCoding::Cp1252);
+    return DecodeText(bytes, ChooseTextCoding(bytes, TTextCoding::Cp1252));
 }
 
 std::string EncodeFromDisplay(std::string_view utf8, int charset)

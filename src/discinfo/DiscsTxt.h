@@ -46,6 +46,8 @@ public:
     // The file as it would be saved (every line followed by CR LF).
     std::string SavedText() const;
     const std::string& FileName() const { return fileName_; }
+    // The text as read (up to a NUL), with the edits made since.
+    std::string_view Contents() const { return Bytes(); }
 
 private:
     std::string_view Bytes() const { return edited_ ? std::string_view(owned_) : text_; }
