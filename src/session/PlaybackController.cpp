@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "app/MainSettings.h"
 #include "drive/CdToc.h"
@@ -201,14 +202,14 @@ bool TPlaybackController::StopPlayback()
 
 bool TPlaybackController::PlayRow(int row)
 {
-    if (Later([this, row] { PlayRow(row); }))
+    if (AfterStart([this, row] { PlayRow(row); }))
         return true;
     return MakeCurrent(row, false);
 }
 
 void TPlaybackController::Play()
 {
-    if (Later([this] { Play(); }))
+    if (AfterStart([this] { Play(); }))
         return;
     if (player_.IsPaused()) {
         player_.Pause(); // resumes
@@ -234,14 +235,14 @@ void TPlaybackController::Play()
 
 void TPlaybackController::Stop()
 {
-    if (Later([this] { Stop(); }))
+    if (AfterStart([this] { Stop(); }))
         return;
     StopPlayback();
 }
 
 void TPlaybackController::Pause()
 {
-    if (Later([this] { Pause(); }))
+    if (AfterStart([this] { Pause(); }))
         return;
     if (!player_.GetCurrentTrack())
         return;
@@ -252,7 +253,7 @@ void TPlaybackController::Pause()
 
 void TPlaybackController::Next()
 {
-    if (Later([this] { Next(); }))
+    if (AfterStart([this] { Next(); }))
         return;
     if ((player_.IsPaused() && !settings_.SelectInPause) || rows_.Count() == 0)
         return;
@@ -266,7 +267,7 @@ void TPlaybackController::Next()
 
 void TPlaybackController::Previous()
 {
-    if (Later([this] { Previous(); }))
+    if (AfterStart([this] { Previous(); }))
         return;
     if ((player_.IsPaused() && !settings_.SelectInPause) || rows_.Count() == 0)
         return;
@@ -283,7 +284,7 @@ void TPlaybackController::Previous()
 
 void TPlaybackController::SeekTo(std::int32_t hundredths)
 {
-    if (Later([this, hundredths] { SeekTo(hundredths); }))
+    if (AfterStart([this, hundredths] { SeekTo(hundredths); }))
         return;
     if (!player_.IsPlaying())
         return;
@@ -299,7 +300,7 @@ void TPlaybackController::OrderChanged()
 
 void TPlaybackController::PlayDriveTrack(const std::string& drive, int number)
 {
-    if (Later([this, drive, number] { PlayDriveTrack(drive, number); }))
+    if (AfterStart([this, drive, number] { PlayDriveTrack(drive, number); }))
         return;
     for (int i = 0; i < rows_.Count(); ++i) {
         const TTrackInfo* row = rows_.Track(i);
@@ -319,8 +320,10 @@ void TPlaybackController::PlayEnded()
         return;
     // The end of a play that was stopped meanwhile (its notice came after the stop): nothing
     // plays any more, and nothing is to follow it.
-    if (!playing_ && !player_.GetCurrentTrack())
+    if (!playing_ && !player_.GetCurrentTrack()) {
+        CatchUp();
         return;
+    }
     if (TTrackInfo* track = player_.GetCurrentTrack())
         NoteStop(track->DriveLetter);
     playing_ = false;
@@ -333,7 +336,7 @@ void TPlaybackController::PlayEnded()
     const int row = ChooseAtEnd(rows_, OrderState(), random_);
     if (row < 0 || !MakeCurrent(row, false))
         StopPlayback();
-    LetGoOfRemovedDiscs();
+    CatchUp();
 }
 
 // A track that cannot be read ends with the error shown. Played to the sound device, the
@@ -344,7 +347,7 @@ void TPlaybackController::PlayFailed()
     if (Later([this] { PlayFailed(); }))
         return;
     if (StopOnOutputFailure()) {
-        LetGoOfRemovedDiscs();
+        CatchUp();
         return;
     }
     TTrackInfo failed;
@@ -360,21 +363,21 @@ void TPlaybackController::PlayFailed()
         if (row >= 0 && MakeCurrent(row, false)) {
             if (view_)
                 view_->ReadFailed(failed, true);
-            LetGoOfRemovedDiscs();
+            CatchUp();
             return;
         }
     }
     StopPlayback();
     if (hadTrack && view_)
         view_->ReadFailed(failed, false);
-    LetGoOfRemovedDiscs();
+    CatchUp();
 }
 
 void TPlaybackController::StartDone()
 {
     if (Later([this] { StartDone(); }))
         return;
-    LetGoOfRemovedDiscs();
+    CatchUp();
 }
 
 void TPlaybackController::TimeCounted(std::int32_t ms)
@@ -562,6 +565,11 @@ void TPlaybackController::TakeDisc(TDiscRead read)
     RunWaiting();
 }
 
+bool TPlaybackController::Idle() const
+{
+    return !loading_ && !player_.IsBusy() && waiting_.empty();
+}
+
 bool TPlaybackController::Later(std::function<void()> command)
 {
     if (!loading_)
@@ -570,20 +578,38 @@ bool TPlaybackController::Later(std::function<void()> command)
     return true;
 }
 
+bool TPlaybackController::AfterStart(std::function<void()> command)
+{
+    // Nor does a new command pass those already waiting: the player's event that runs them
+    // may still be on its way after the start has ended.
+    const bool passes = waiting_.empty() || runningWaiting_;
+    if (!loading_ && !player_.IsBusy() && passes)
+        return false;
+    waiting_.push_back(std::move(command));
+    return true;
+}
+
 void TPlaybackController::RunWaiting()
 {
-    // A command may begin another read: the rest wait for that one.
-    while (!loading_ && !waiting_.empty()) {
+    // A command may begin another read or start a track: the rest wait for that one.
+    while (!loading_ && !player_.IsBusy() && !waiting_.empty()) {
         std::function<void()> command = std::move(waiting_.front());
         waiting_.pop_front();
+        const bool outer = std::exchange(runningWaiting_, true);
         command();
+        runningWaiting_ = outer;
     }
 }
 
 bool TPlaybackController::UnloadDrive(const std::string& drive)
 {
-    if (Later([this, drive] { UnloadDrive(drive); }))
+    if (AfterStart([this, drive] { UnloadDrive(drive); }))
         return true;
+    return LetGoOfDisc(drive);
+}
+
+bool TPlaybackController::LetGoOfDisc(const std::string& drive)
+{
     if (!IsLoaded(drive))
         return true;
     if (!ReleaseDrive(drive, true))
@@ -651,15 +677,21 @@ void TPlaybackController::DiscChanged(const std::string& drive, bool inserted)
     extras->TrayLoaded = false;
     // The player cannot let go of a drive while it is starting a track there; the disc is
     // gone all the same, so its rows go as soon as the start is done.
-    if (!UnloadDrive(drive))
+    if (!LetGoOfDisc(drive))
         pendingRemovals_.insert(drive);
+}
+
+void TPlaybackController::CatchUp()
+{
+    LetGoOfRemovedDiscs();
+    RunWaiting();
 }
 
 void TPlaybackController::LetGoOfRemovedDiscs()
 {
     for (auto it = pendingRemovals_.begin(); it != pendingRemovals_.end();) {
         const TDriveExtras* extras = ExtrasOf(*it);
-        if (!extras || extras->TrayLoaded || UnloadDrive(*it))
+        if (!extras || extras->TrayLoaded || LetGoOfDisc(*it))
             it = pendingRemovals_.erase(it);
         else
             ++it;
@@ -668,12 +700,12 @@ void TPlaybackController::LetGoOfRemovedDiscs()
 
 void TPlaybackController::Eject()
 {
-    if (Later([this] { Eject(); }))
+    if (AfterStart([this] { Eject(); }))
         return;
     if (TTrackInfo* track = player_.GetCurrentTrack()) {
         const std::string drive = track->DriveLetter;
         StopPlayback();
-        if (!UnloadDrive(drive))
+        if (!LetGoOfDisc(drive))
             pendingRemovals_.insert(drive);
         player_.EjectTray(drive);
         if (TDriveExtras* extras = ExtrasOf(drive))
@@ -690,13 +722,13 @@ void TPlaybackController::Eject()
 
 void TPlaybackController::EjectDrive(const std::string& drive)
 {
-    if (Later([this, drive] { EjectDrive(drive); }))
+    if (AfterStart([this, drive] { EjectDrive(drive); }))
         return;
     TDriveExtras* extras = ExtrasOf(drive);
     if (!extras)
         return;
     if (extras->TrayLoaded) {
-        if (!UnloadDrive(drive))
+        if (!LetGoOfDisc(drive))
             pendingRemovals_.insert(drive);
         extras->TrayLoaded = false;
         player_.EjectTray(drive);

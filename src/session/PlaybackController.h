@@ -79,6 +79,8 @@ public:
     void Shutdown();
     // A disc is being read on the worker.
     bool Loading() const { return loading_; }
+    // No disc read, no start under way and no command waiting for either.
+    bool Idle() const;
 
     TTrackRows& Rows() { return rows_; }
     const TTrackRows& Rows() const { return rows_; }
@@ -117,7 +119,8 @@ public:
     // Reads the table of contents of an open drive, looks the disc up and adds its rows, on
     // the calling thread; false (nothing added) when the table cannot be read.
     bool LoadDisc(const std::string& drive, bool check, bool hidden, bool whole, bool manual);
-    // Lets go of the drive's disc and its rows; false while the player cannot let go yet.
+    // Lets go of the drive's disc and its rows (after a start under way); false when the
+    // player cannot let go.
     bool UnloadDrive(const std::string& drive);
     bool IsLoaded(const std::string& drive) const;
     // The album title of a loaded drive's disc (empty when unknown).
@@ -172,6 +175,10 @@ private:
     void StartLoad(TLoadJob job);
     // While a disc is read: keeps the command for the end of the read and says true.
     bool Later(std::function<void()> command);
+    // The same while a disc is read or the player is starting a track (it refuses to stop,
+    // pause, seek or start another until the track runs): the user's commands wait for it.
+    bool AfterStart(std::function<void()> command);
+    // Runs the waiting commands in order, until one begins a read or a start.
     void RunWaiting();
     TOrderState OrderState() const;
     TDriveExtras* ExtrasOf(const std::string& drive);
@@ -185,7 +192,12 @@ private:
     void FollowJoinedPart(std::int32_t ms);
     bool InJoinedPlay() const;
     bool AutoPlayDrive(const std::string& drive);
+    // After the player's start, end or error: the discs taken out meanwhile go, and the
+    // commands that waited run.
+    void CatchUp();
     void LetGoOfRemovedDiscs();
+    // Unloads at once; false while the player cannot let go of the drive yet.
+    bool LetGoOfDisc(const std::string& drive);
 
     TKsCdPlayer& player_;
     const TMainSettings& settings_;
@@ -208,6 +220,7 @@ private:
     bool loading_ = false;
     std::string loadingDrive_;
     std::deque<std::function<void()>> waiting_;
+    bool runningWaiting_ = false; // a waiting command runs: its own calls do not queue again
     std::thread loader_; // joined by TakeDisc and Shutdown
 };
 

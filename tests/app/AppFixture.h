@@ -152,10 +152,11 @@ protected:
         Start(std::move(args));
     }
 
-    // Discs are read on the controller's worker: until the reads under way have ended.
+    // Discs are read on the controller's worker: until the reads and track starts under way
+    // have ended and the commands waiting for them have run.
     void WaitForLoads() const
     {
-        EXPECT_TRUE(WaitFor([this] { return !main->Controller().Loading(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(WaitFor([this] { return main->Controller().Idle(); }, std::chrono::seconds(30)));
     }
 
     std::vector<std::pair<QWidget*, ILangWindow*>> AllWindows() const

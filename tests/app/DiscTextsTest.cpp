@@ -43,6 +43,7 @@ protected:
     // Unloads and loads the drive again: the disc is looked up anew.
     void Reload()
     {
+        WaitForLoads(); // the stop of the play before has run
         const std::string letter = session.ImageLetter();
         if (List().IsLoaded(letter))
             List().ToggleDrive(letter);

@@ -1,7 +1,7 @@
 // The playback controller without any window: the real player component over an emulated
 // drive, the controller's events pumped by the test. The play orders and their random
 // rounds, rows joined into one play written to disk, a track that cannot be read, and a
-// disc taken out while a track is starting.
+// disc taken out or commands given while a track is starting.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -364,6 +364,26 @@ TEST_F(ControllerFixture, ADiscTakenOutDuringAStartLeavesOnceTheStartIsOver)
     EXPECT_EQ(player->GetCurrentTrack(), nullptr);
     EXPECT_EQ(controller->CurrentRow(), -1);
     EXPECT_EQ(view->loads.back(), (std::pair<std::string, bool>{letter, false}));
+}
+
+// The player refuses to stop or move on while the drive spins up for a track. What the user
+// asks meanwhile is not lost: Next and then Stop, given during the start, run in order
+// once the track runs, and the play ends stopped on the next row.
+TEST_F(ControllerFixture, CommandsGivenDuringAStartRunInOrderOnceItIsOver)
+{
+    Start("delay=400", pmDigital);
+    settings.DiskWriterEnable = player->DiskWriterEnable = true;
+    player->DiskWriterRootDir = dir.File("wav");
+    view->selected = 0;
+    controller->Play();
+    ASSERT_TRUE(player->IsBusy()) << "the drive is spinning up";
+    controller->Next();
+    controller->Stop();
+    EXPECT_EQ(view->started, std::vector<int>{0}) << "nothing moves before the start is over";
+    ASSERT_TRUE(PumpUntil([&] { return player->GetCurrentTrack() == nullptr && !player->IsBusy(); }, 20s));
+    EXPECT_EQ(view->started, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(controller->Playing());
+    EXPECT_EQ(controller->CurrentRow(), -1);
 }
 
 } // namespace
