@@ -1,8 +1,11 @@
 #include "app/LanguageTexts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "support/Charsets.h"
 #include "support/KsFastIniReader.h"
@@ -313,12 +316,24 @@ constexpr TLanguageKey kTable[] = {
 
 constexpr int kShiftJisCharset = 128;
 
+// The table's positions sorted by section and key, made once: a lookup is a binary search.
 std::size_t IndexOf(std::string_view section, std::string_view key)
 {
-    for (std::size_t i = 0; i < std::size(kTable); ++i)
-        if (kTable[i].key == key && kTable[i].section == section)
-            return i;
-    return std::size(kTable);
+    using Name = std::pair<std::string_view, std::string_view>;
+    static const std::vector<std::size_t> sorted = [] {
+        std::vector<std::size_t> order(std::size(kTable));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
+            return Name{kTable[a].section, kTable[a].key} < Name{kTable[b].section, kTable[b].key};
+        });
+        return order;
+    }();
+    const Name wanted{section, key};
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), wanted, [](std::size_t i, const Name& name) {
+        return Name{kTable[i].section, kTable[i].key} < name;
+    });
+    return it != sorted.end() && Name{kTable[*it].section, kTable[*it].key} == wanted ? *it : std::size(kTable);
 }
 
 } // namespace
@@ -337,6 +352,18 @@ void TLanguageTexts::LoadLanguageFile(const std::string& path)
 {
     path_ = path;
     TKsFastIniReader reader(path); // an empty name or a missing file reads as empty
+    Load(reader);
+}
+
+void TLanguageTexts::LoadLanguageText(std::string_view bytes)
+{
+    path_.clear();
+    TKsFastIniReader reader(TKsFastIniReader::Text{bytes});
+    Load(reader);
+}
+
+void TLanguageTexts::Load(TKsFastIniReader& reader)
+{
     font_ = TInterfaceFont{};
     font_.Color = windowTextColor_;
     if (reader.OpenSection("BaseFont")) {

@@ -11,6 +11,8 @@
 
 namespace vantrel {
 
+class TKsFastIniReader;
+
 // One text of the table: its section and key in the language file and its English text.
 struct TLanguageKey {
     std::string_view section;
@@ -41,17 +43,23 @@ public:
     // built-in text, a key with an empty value gives an empty text. An empty path or a
     // missing file gives the built-in table. Never fails.
     void LoadLanguageFile(const std::string& path);
+    // The same from a language file's bytes already in memory.
+    void LoadLanguageText(std::string_view bytes);
 
     // The text's bytes as the file holds them (code page of the font's character set);
     // an unknown section or key gives an empty text.
     const std::string& Text(std::string_view section, std::string_view key) const;
     // The text decoded for display (UTF-8).
     std::string Display(std::string_view section, std::string_view key) const;
+    // The text of BuiltInLanguageTable()[index] as the file holds it, without a lookup.
+    const std::string& TextAt(std::size_t index) const { return texts_[index]; }
 
     const TInterfaceFont& Font() const { return font_; }
     const std::string& Path() const { return path_; }
 
 private:
+    void Load(TKsFastIniReader& reader);
+
     std::int32_t windowTextColor_;
     TInterfaceFont font_;
     std::string path_;

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <set>
 
+#include "common/FuzzReplay.h"
 #include "common/TempDir.h"
+
+int LanguageFuzzOne(const std::uint8_t* data, std::size_t size);
 
 namespace vantrel {
 namespace {
@@ -142,6 +145,17 @@ TEST(LanguageTexts, JapaneseLocaleFromTheEnvironment)
     }
     ::unsetenv("LC_ALL");
     ::unsetenv("LANG");
+}
+
+// What the language-file fuzzer checks, over its seeds and mutations of them (also one
+// file's own bytes from the share folder, whole).
+TEST(LanguageFuzzReplay, SeedsAndMutationsKeepTheRules)
+{
+    static const char kAlphabet[] = "[]=\r\n \tBaseFont\\Style\x82\xA0\xE3\0SHIFTJIS_CHARSET";
+    testing::ReplaySeedsAndMutations(LANG_FUZZ_SEEDS, LanguageFuzzOne, std::string(kAlphabet, sizeof kAlphabet - 1), 41,
+                                     true);
+    const std::string japanese = testing::TempDir::Read(kShare + "/Japanese.elf");
+    EXPECT_EQ(LanguageFuzzOne(reinterpret_cast<const std::uint8_t*>(japanese.data()), japanese.size()), 0);
 }
 
 } // namespace
