@@ -40,7 +40,10 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
     const bool scaled = options & 1;
     const int width = 1 + (options >> 3) * 11, height = 1 + (options >> 3) * 7;
 
-    TCdgRgbCanvas canvas(scaled ? width : 300, scaled ? height : 216);
+    // The canvases live from one input to the next: made anew, each would cost a fresh
+    // mapping of its pixels, more than the decoding itself.
+    static TCdgRgbCanvas canvas(0, 0), eager(0, 0), batched(0, 0);
+    canvas.Resize(scaled ? width : 300, scaled ? height : 216);
     std::vector<std::string> log;
     TKsCdgDecoder whole, split;
     if (!whole.Attach(&canvas) || !split.Attach(nullptr))
@@ -82,7 +85,8 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
     // pack is drawn at once (a call per pack). Easy scroll draws once per call by design, so
     // only without it.
     if (!(options & 2)) {
-        TCdgRgbCanvas eager(canvas.Width(), canvas.Height()), batched(canvas.Width(), canvas.Height());
+        eager.Resize(canvas.Width(), canvas.Height());
+        batched.Resize(canvas.Width(), canvas.Height());
         TKsCdgDecoder onePerCall, all;
         if (!onePerCall.Attach(&eager) || !all.Attach(&batched))
             return "Attach failed";
