@@ -26,6 +26,8 @@ constexpr auto kConnectionWait = 250ms;
 // A running driver that has taken no buffer for this long has stopped without saying so
 // (a sound server killed before it could tell its clients): waiting writes give up.
 constexpr auto kStallLimit = 1500ms;
+// How long Close waits for the control thread to stop the driver and return.
+constexpr auto kCloseLimit = 2000ms;
 
 // Driver names are handed out at most this long.
 constexpr std::size_t kNameLimit = 64;
@@ -47,7 +49,12 @@ TAsioOut::TAsioOut()
 TAsioOut::~TAsioOut()
 {
     Reset();
-    Close();
+    if (Close() || !thread_.joinable())
+        return;
+    // A driver that never answered: its control thread still uses this output, so it is
+    // waited for here, with the close already posted to it.
+    thread_.join();
+    Release();
 }
 
 // ---- settings ----
@@ -192,6 +199,10 @@ std::vector<int> TAsioOut::BufferSources() const
 
 bool TAsioOut::Open()
 {
+    if (closePosted_ && !Close()) { // a close that gave up on the driver before
+        lastError_ = "ASIO driver '" + driverName_ + "' has not stopped since the last play";
+        return false;
+    }
     if (state_ != kClosed || thread_.joinable())
         return false;
     lastError_.clear();
@@ -202,8 +213,10 @@ bool TAsioOut::Open()
         return false;
     }
     resetRequested_ = false;
+    closePosted_ = false;
     state_ = kOpening;
     ready_.ResetEvent();
+    controlEnded_.ResetEvent();
     thread_ = std::thread([this] { ControlThread(); });
     ready_.Wait();
     if (state_ == kPrepared)
@@ -216,6 +229,10 @@ bool TAsioOut::Open()
 
 void TAsioOut::ControlThread()
 {
+    struct Ended {
+        platform::Event& event;
+        ~Ended() { event.Set(); }
+    } ended{controlEnded_};
     platform::SetCurrentThreadPriority(priority_);
     if (!SetUpDriver()) {
         ready_.Set();
@@ -348,16 +365,12 @@ bool TAsioOut::CreateBuffers()
     return true;
 }
 
-bool TAsioOut::Post(std::uint32_t message, bool waitWithoutLimit)
+bool TAsioOut::Post(std::uint32_t message)
 {
     if (!thread_.joinable())
         return false;
     acknowledged_.ResetEvent();
     messages_.Post(message, 0, 0, &acknowledged_);
-    if (waitWithoutLimit) {
-        acknowledged_.Wait();
-        return true;
-    }
     // Twice one driver buffer, and never so short that a busy machine misses it.
     const long ms = std::max<long>(asioBuffer_ * 2000 / std::max(sampleRate_, 1), 200);
     return acknowledged_.WaitFor(std::chrono::milliseconds(ms));
@@ -381,10 +394,20 @@ bool TAsioOut::Close()
 {
     if (state_ == kClosed && !thread_.joinable())
         return true;
-    Post(kMsgClose, true);
+    if (!closePosted_) {
+        closePosted_ = true;
+        messages_.Post(kMsgClose);
+    }
+    // A driver stuck in a call holds the control thread: the output gives up waiting after
+    // the limit, and a later Close (or the next Open) finishes once the thread has ended.
+    if (!controlEnded_.WaitFor(kCloseLimit)) {
+        lastError_ = "ASIO driver '" + driverName_ + "' does not answer";
+        return false;
+    }
     thread_.join();
     Release();
     state_ = kClosed;
+    closePosted_ = false;
     return true;
 }
 

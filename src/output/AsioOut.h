@@ -93,7 +93,7 @@ private:
     bool SetUpDriver();
     void WaitForConnections();
     bool CreateBuffers();
-    bool Post(std::uint32_t message, bool waitWithoutLimit = false);
+    bool Post(std::uint32_t message);
     bool Put(std::size_t frames, const void* interleaved, const void* const* planar);
     bool WaitForRoom(std::size_t frames);
     // Whether the running driver has made no buffer switch for the stall limit since
@@ -126,6 +126,8 @@ private:
     platform::ThreadMessageQueue messages_;
     platform::Event ready_{platform::Event::Reset::Manual};
     platform::Event acknowledged_{platform::Event::Reset::Auto};
+    platform::Event controlEnded_{platform::Event::Reset::Manual}; // set as the control thread returns
+    bool closePosted_ = false;
     std::atomic<bool> startPending_{true}; // written by the control thread and the writer
     std::atomic<State> state_{kClosed};
 

@@ -116,6 +116,8 @@ bool TLoopbackAsioDriver::Start()
 
 bool TLoopbackAsioDriver::Stop()
 {
+    while (setup_->stopHangs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     running_ = false;
     if (thread_.joinable())
         thread_.join();

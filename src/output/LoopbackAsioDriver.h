@@ -33,6 +33,8 @@ struct TLoopbackAsioSetup {
     // Makes the running driver stop taking half-buffers without a word, as one whose server
     // was killed before it could tell its clients.
     void Freeze() { frozen = true; }
+    // Makes the driver's Stop hang until released, as a driver stuck in its device.
+    void HangStop(bool hang) { stopHangs = hang; }
 
     mutable std::mutex mutex;
     std::vector<std::vector<std::uint8_t>> recorded;
@@ -40,6 +42,7 @@ struct TLoopbackAsioSetup {
     std::atomic<long> bufferSize{0};
     std::atomic<bool> resetWanted{false};
     std::atomic<bool> frozen{false};
+    std::atomic<bool> stopHangs{false};
 };
 
 class TLoopbackAsioDriver : public TAsioDriver {

@@ -362,6 +362,26 @@ TEST_F(AsioOutLoopback, ADriverThatStopsWithoutAWordFailsTheWritesAndTheDrainWit
     EXPECT_TRUE(out.Close());
 }
 
+// A driver stuck in its Stop: Close gives up after its limit and says why, instead of
+// hanging the player; once the driver returns, the next Open finishes the close and plays.
+TEST_F(AsioOutLoopback, ADriverStuckInStopDoesNotHangClose)
+{
+    ASSERT_TRUE(out.Open()) << out.GetLastError();
+    std::vector<std::int32_t> block(out.GetBufferFrames(), 0x100);
+    const void* const channels[2] = {block.data(), block.data()};
+    ASSERT_TRUE(out.WritePlanar(channels, block.size()));
+    Loopback()->HangStop(true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(out.Close());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_NE(out.GetLastError().find("does not answer"), std::string::npos) << out.GetLastError();
+    EXPECT_FALSE(out.Open()) << "the driver has not let go yet";
+    Loopback()->HangStop(false);
+    ASSERT_TRUE(out.Open()) << out.GetLastError();
+    EXPECT_TRUE(out.WritePlanar(channels, block.size()));
+    EXPECT_TRUE(out.Close());
+}
+
 TEST(AsioOut, SettersAndTheDriverList)
 {
     TAsioOut out;
