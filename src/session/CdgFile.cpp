@@ -127,8 +127,9 @@ bool CdgRip::Setup(TKsCdPlayer& player, int index, IScsiTransport& transport, co
     return true;
 }
 
-void CdgRip::BeginTrack(std::int64_t startFrame, std::int64_t endFrame, std::int32_t offsetSamples)
+void CdgRip::BeginTrack(std::int64_t startFrame, std::int64_t endFrame, std::int32_t offsetSamples, bool atDiscEnd)
 {
+    atDiscEnd_ = atDiscEnd;
     // As the digital player reads: from the sector that holds the first sample the offset
     // points at to the one that holds the last.
     firstFrame_ = FloorDiv(startFrame * kSamplesPerSector + offsetSamples, kSamplesPerSector);
@@ -144,32 +145,41 @@ void CdgRip::Take(TCdgBuffer& buffer)
         packs_.insert(packs_.end(), block.get(), block.get() + n * kCdgPackBytes);
 }
 
+bool CdgRip::ReadSubChannels(std::int64_t from, std::uint32_t count, std::uint8_t* sub) const
+{
+    TKsParagraphBoundaryBuffer buffer(count * kAudioSubSector);
+    if (buffer.Empty())
+        return false;
+    const bool density = method_ == RipToshiba && modeCmdType_ >= 0;
+    if (density)
+        SetDensity(*transport_, *drive_, kCdgDensity, kAudioSubSector, modeCmdType_);
+    const bool read = ReadSectors(*transport_, *drive_, method_, mode_, from, count, buffer);
+    if (density)
+        SetDensity(*transport_, *drive_, 0, 2048, modeCmdType_);
+    if (!read)
+        return false;
+    const auto* sectors = reinterpret_cast<const std::uint8_t*>(buffer.Data());
+    for (std::uint32_t s = 0; s < count; ++s)
+        std::memcpy(sub + s * kSubChannelBytes, sectors + s * kAudioSubSector + kAudioSector, kSubChannelBytes);
+    return true;
+}
+
 std::optional<CdgTail> CdgRip::ReadTail() const
 {
     // The track's last 7 packs come out of the delay line while the first 7 packs after the
     // track go in: in the two sectors past its end, which the play does not read. Three
     // sectors before the end start the delay line and give 5 packs to check against the
     // play's last 5, so that a drive placing its sub-channel elsewhere than the play found
-    // it is not believed. At the end of the disc the drive usually refuses the lead-out;
-    // the tail is lost then.
+    // it is not believed. At the end of the disc many drives refuse the lead-out: raw
+    // packs are then finished from the three sectors alone, the delay line pushed on with
+    // the lead-out's empty packs (every symbol of the track that reached the disc has been
+    // read by then); R-W the drive de-interleaves itself are lost then.
     constexpr std::uint32_t kBefore = 3, kAfter = 2, kSectors = kBefore + kAfter;
     constexpr std::size_t kCheck = kBefore * kCdgPacksPerSector - kCdgLagPacks;
-    TKsParagraphBoundaryBuffer buffer(kSectors * kAudioSubSector);
-    if (buffer.Empty())
+    std::array<std::uint8_t, kSectors * kSubChannelBytes> sub{};
+    if (!ReadSubChannels(lastFrame_ - kBefore, kSectors, sub.data()) &&
+        !(atDiscEnd_ && mode_ == SubCodeRAW && ReadSubChannels(lastFrame_ - kBefore, kBefore, sub.data())))
         return std::nullopt;
-    const bool density = method_ == RipToshiba && modeCmdType_ >= 0;
-    if (density)
-        SetDensity(*transport_, *drive_, kCdgDensity, kAudioSubSector, modeCmdType_);
-    const bool read = ReadSectors(*transport_, *drive_, method_, mode_, lastFrame_ - kBefore, kSectors, buffer);
-    if (density)
-        SetDensity(*transport_, *drive_, 0, 2048, modeCmdType_);
-    if (!read)
-        return std::nullopt;
-
-    std::array<std::uint8_t, kSectors * kSubChannelBytes> sub;
-    const auto* sectors = reinterpret_cast<const std::uint8_t*>(buffer.Data());
-    for (std::uint32_t s = 0; s < kSectors; ++s)
-        std::memcpy(sub.data() + s * kSubChannelBytes, sectors + s * kAudioSubSector + kAudioSector, kSubChannelBytes);
     // The player's own steps: masked, and raw packs de-interleaved from an empty delay line
     // and corrected; the drive's R-W (its delay line filled from before) as they are.
     TCdgPipeline pipeline;

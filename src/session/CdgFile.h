@@ -72,8 +72,9 @@ public:
     bool Setup(TKsCdPlayer& player, int index, IScsiTransport& transport, const TKsCdRom& drive, SubCodeModes wanted,
                std::string& error);
 
-    // Before each track plays: its start and end (absolute frames) and the read offset.
-    void BeginTrack(std::int64_t startFrame, std::int64_t endFrame, std::int32_t offsetSamples);
+    // Before each track plays: its start and end (absolute frames), the read offset, and
+    // whether it ends where the disc's audio ends (nothing readable may follow it).
+    void BeginTrack(std::int64_t startFrame, std::int64_t endFrame, std::int32_t offsetSamples, bool atDiscEnd);
     // Moves the packs waiting in the player's buffer to this track's.
     void Take(TCdgBuffer& buffer);
     // After the track's play ended: takes what still waits in buffer, lines the packs up and
@@ -84,6 +85,8 @@ public:
 
 private:
     std::optional<CdgTail> ReadTail() const;
+    // The sub-channels of count sectors from from, 96 bytes each, into sub.
+    bool ReadSubChannels(std::int64_t from, std::uint32_t count, std::uint8_t* sub) const;
 
     IScsiTransport* transport_ = nullptr;
     const TKsCdRom* drive_ = nullptr;
@@ -91,6 +94,7 @@ private:
     int modeCmdType_ = 0;
     SubCodeModes mode_ = SubCodeNo;
     std::int64_t firstFrame_ = 0, lastFrame_ = 0, trackSectors_ = 0; // the play reads [first, last)
+    bool atDiscEnd_ = false;
     std::vector<std::uint8_t> packs_;
 };
 

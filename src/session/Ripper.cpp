@@ -234,7 +234,8 @@ bool RipTracks(DriveSession& session, const TKsCdRom& drive, const RipOptions& o
         player.SetDiskWriterTracks(cut ? tracks : std::vector<TTrackInfo>{}, &figures);
         player.SetCurrentTrack(&track);
         if (cdg)
-            cdgRip.BeginTrack(AddressToFrames(track.StartAddress), AddressToFrames(track.EndAddress), options.offsetSamples);
+            cdgRip.BeginTrack(AddressToFrames(track.StartAddress), AddressToFrames(track.EndAddress),
+                              options.offsetSamples, play.back() == lastAudio);
 
         RipTrackResult result;
         result.track = track.TrackNumber;

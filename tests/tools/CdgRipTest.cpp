@@ -106,16 +106,19 @@ TEST_F(CdgRipTest, CdgFilesHoldTheTracksPacksInPlayOrder)
 
     // Raw packs are corrected by the player, R-W by the drive before it hands them out: the
     // files hold the packs the generator made, whatever the way.
+    // The drive does not read into the lead-out: the last track's final 7 packs come from
+    // its last sectors where the packs are raw, and are lost where the drive de-interleaves.
     struct Case {
         const char* name;
         const char* options;
+        bool lastTail;
     };
     const Case cases[] = {
-        {"raw P-W, the default", ""},
-        {"raw P-W asked for", "--subcode raw"},
-        {"raw P-W through READ(10)", "--method toshiba"},
-        {"R-W as the drive de-interleaves and corrects them", "--subcode rw"},
-        {"R-W through READ CD MSF", "--method mmc-msf --subcode rw"},
+        {"raw P-W, the default", "", true},
+        {"raw P-W asked for", "--subcode raw", true},
+        {"raw P-W through READ(10)", "--method toshiba", true},
+        {"R-W as the drive de-interleaves and corrects them", "--subcode rw", false},
+        {"R-W through READ CD MSF", "--method mmc-msf --subcode rw", false},
     };
     int seed = 3;
     for (const Case& c : cases) {
@@ -135,17 +138,34 @@ TEST_F(CdgRipTest, CdgFilesHoldTheTracksPacksInPlayOrder)
             std::vector<std::uint8_t> expected(clean.begin() + t.lba * kSubBytes,
                                                clean.begin() + (t.lba + t.sectors) * kSubBytes);
             // A track's last 7 packs are read after its play from the two sectors past its
-            // end; past the end of the disc the drive refuses, and they stay empty.
-            if (t.number == std::end(kTracks)[-1].number)
-                std::fill(expected.end() - 7 * kPack, expected.end(), 0);
+            // end. Past the end of the disc the drive refuses: R-W stay empty; raw packs are
+            // finished with the lead-out's empty symbols, as a drive that reads into the
+            // lead-out gives them (corrected where the disc's own end cut them short).
+            if (t.number == std::end(kTracks)[-1].number) {
+                if (c.lastTail) {
+                    const std::string intoLeadOut = out + "-lead-out";
+                    const Outcome reference = Cli("rip --image " + image + " --out " + intoLeadOut +
+                                                  " --cdg --track 3 --drive-option overread=2 " + c.options);
+                    ASSERT_EQ(reference.status, 0) << reference.out;
+                    const std::vector<std::uint8_t> read = Bytes(intoLeadOut + "/Track 03.cdg");
+                    ASSERT_EQ(read.size(), expected.size());
+                    EXPECT_GT(std::count_if(read.end() - 7 * kPack, read.end(), [](std::uint8_t b) { return b != 0; }),
+                              0);
+                    std::copy(read.end() - 7 * kPack, read.end(), expected.end() - 7 * kPack);
+                } else {
+                    std::fill(expected.end() - 7 * kPack, expected.end(), 0);
+                }
+            }
             if (!t.cdg)
                 EXPECT_EQ(std::count(file.begin(), file.end(), 0), static_cast<std::ptrdiff_t>(file.size()));
             else
                 EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](std::uint8_t b) { return b != 0; }), 0);
             EXPECT_TRUE(file == expected) << FirstDifference(file, expected) << "\n" << run.out;
         }
-        EXPECT_NE(run.out.find("the last 7 packs could not be read"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("1 without their last 7 packs"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("the last 7 packs could not be read") != std::string::npos, !c.lastTail) << run.out;
+        EXPECT_NE(run.out.find(c.lastTail ? "0 without their last 7 packs" : "1 without their last 7 packs"),
+                  std::string::npos)
+            << run.out;
     }
 }
 
