@@ -35,11 +35,14 @@ TAppPaths ResolveAppPaths(const std::string& exePath)
     TAppPaths paths;
     paths.exeDir = exe.parent_path().string();
     const fs::path installedShare = exe.parent_path().parent_path() / "share" / "vantrel";
-    paths.shareDir = !HasLanguageFiles(exe.parent_path()) && HasLanguageFiles(installedShare) ? installedShare.string()
-                                                                                                : paths.exeDir;
+    // Installed into the system's folders (its files under share/vantrel), the program keeps
+    // settings in the user's folder, even where it could write beside itself (as root);
+    // a copy with its files beside it keeps them there when it may.
+    const bool installed = !HasLanguageFiles(exe.parent_path()) && HasLanguageFiles(installedShare);
+    paths.shareDir = installed ? installedShare.string() : paths.exeDir;
     if (const char* dir = std::getenv("VANTREL_SETTINGS_DIR"); dir && *dir)
         paths.settingsDir = dir;
-    else if (::access(paths.exeDir.c_str(), W_OK) == 0)
+    else if (!installed && ::access(paths.exeDir.c_str(), W_OK) == 0)
         paths.settingsDir = paths.exeDir;
     else
         paths.settingsDir = ConfigHome() + "/vantrel";
