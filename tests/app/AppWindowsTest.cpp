@@ -231,11 +231,13 @@ TEST_F(AppFixture, PlayFromTheWindowGoesThroughTheListAndStops)
     main->Action("PlayPlay")->trigger();
     EXPECT_TRUE(main->Player().IsPlaying());
     EXPECT_EQ(main->Panel().Line(0), QStringLiteral("Track 01"));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end &&
-           (main->Player().IsPlaying() || main->Player().GetCurrentTrack() != windows->PlayListForm->Row(1)))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(main->Player().IsPlaying()) << "the list ends after its last row";
+    // Until both rows have started and the play has stopped after the last one.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !main->Player().IsPlaying() && main->CurrentRow() == -1 && WavFilesIn(dir.File("wav")).size() == 2;
+        },
+        std::chrono::seconds(30)))
+        << "the list ends after its last row";
     // Times the timer posted before the end must not show once the play has stopped.
     const auto drained = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < drained)

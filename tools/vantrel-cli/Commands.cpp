@@ -289,11 +289,13 @@ int Rip(const Arguments& a)
         std::puts("usage: vantrel-cli rip (--drive L | --image FILE [--drive-option TEXT]) --out DIR\n"
                   "       [--track N | --all] [--method mmc|mmc-msf|sony|sony-msf|toshiba]\n"
                   "       [--cdg [--subcode rw|raw]]\n"
-                  "       [--read-at-once N --overlaps N --compares N] [--offset SAMPLES] [SIGNAL OPTIONS]\n"
+                  "       [--read-at-once N] [--overlaps N] [--compares N] [--offset SAMPLES] [SIGNAL OPTIONS]\n"
                   "       [--database FILE] [--winamp FILE] [--log FILE]\n"
                   "files are named from the disc's record (database, Winamp database, CD-Text; default\n"
                   "paths from the settings): OUT/ALBUM/TITLE.wav, else OUT/Track NN.wav\n"
-                  "--all reads tracks that follow one another as one play and cuts it at their boundaries\n"
+                  "--all (or no --track) reads tracks that follow one another as one play and cuts it at\n"
+                  "their boundaries; the overlaps are fewer than the sectors read at once, the compares at\n"
+                  "most the overlaps\n"
                   "each track's CRC32, AccurateRip v1 and v2 and the read offset are printed after the rip;\n"
                   "--log FILE also writes them with the drive, the settings and each track's status");
         std::fputs(kSignalOptionsUsage, stdout);
