@@ -91,6 +91,18 @@ protected:
         Load();
     }
 
+    // Plays the first row to disk from a drive whose every read takes 400 ms: the start's
+    // first read is still under way when the test goes on, however the threads are scheduled.
+    void StartPlayingSlowly()
+    {
+        Start("delay=400", pmDigital);
+        settings.DiskWriterEnable = player->DiskWriterEnable = true;
+        player->DiskWriterRootDir = dir.File("wav");
+        view->selected = 0;
+        controller->Play();
+        ASSERT_TRUE(player->IsBusy()) << "the drive is spinning up";
+    }
+
     // Loads the drive, reading the disc on the controller's worker.
     void Load()
     {
@@ -344,14 +356,7 @@ TEST_F(ControllerFixture, AReadErrorGoesOnWhenPlayedAndStopsWhenWritten)
 // rows stay until the start is over, then go, and nothing plays.
 TEST_F(ControllerFixture, ADiscTakenOutDuringAStartLeavesOnceTheStartIsOver)
 {
-    // Every read takes 400 ms: the start's first read is still under way when the removal
-    // is told, however the threads are scheduled.
-    Start("delay=400", pmDigital);
-    settings.DiskWriterEnable = player->DiskWriterEnable = true;
-    player->DiskWriterRootDir = dir.File("wav");
-    view->selected = 0;
-    controller->Play();
-    ASSERT_TRUE(player->IsBusy()) << "the drive is spinning up";
+    ASSERT_NO_FATAL_FAILURE(StartPlayingSlowly());
     ASSERT_TRUE(session.EjectImage());
     ASSERT_TRUE(PumpUntil([&] { return !controller->PendingRemovals().empty(); }, 1s))
         << "the removal is told before the start's first read returns";
@@ -371,12 +376,7 @@ TEST_F(ControllerFixture, ADiscTakenOutDuringAStartLeavesOnceTheStartIsOver)
 // once the track runs, and the play ends stopped on the next row.
 TEST_F(ControllerFixture, CommandsGivenDuringAStartRunInOrderOnceItIsOver)
 {
-    Start("delay=400", pmDigital);
-    settings.DiskWriterEnable = player->DiskWriterEnable = true;
-    player->DiskWriterRootDir = dir.File("wav");
-    view->selected = 0;
-    controller->Play();
-    ASSERT_TRUE(player->IsBusy()) << "the drive is spinning up";
+    ASSERT_NO_FATAL_FAILURE(StartPlayingSlowly());
     controller->Next();
     controller->Stop();
     EXPECT_EQ(view->started, std::vector<int>{0}) << "nothing moves before the start is over";
