@@ -84,9 +84,9 @@ completion_checks() {
         fail "cannot load $completion"
         return 1
     }
-    local spec function
-    spec=$(complete -p vantrel-cli 2>/dev/null)
-    function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$spec")
+    local registered function
+    registered=$(complete -p vantrel-cli 2>/dev/null)
+    function=$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$registered")
     [[ -n $function ]] || {
         fail "$completion registers no function for vantrel-cli"
         return 1
