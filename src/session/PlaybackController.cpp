@@ -565,9 +565,14 @@ void TPlaybackController::TakeDisc(TDiscRead read)
     RunWaiting();
 }
 
+bool TPlaybackController::Busy() const
+{
+    return loading_ || player_.IsBusy();
+}
+
 bool TPlaybackController::Idle() const
 {
-    return !loading_ && !player_.IsBusy() && waiting_.empty();
+    return !Busy() && waiting_.empty();
 }
 
 bool TPlaybackController::Later(std::function<void()> command)
@@ -583,7 +588,7 @@ bool TPlaybackController::AfterStart(std::function<void()> command)
     // Nor does a new command pass those already waiting: the player's event that runs them
     // may still be on its way after the start has ended.
     const bool passes = waiting_.empty() || runningWaiting_;
-    if (!loading_ && !player_.IsBusy() && passes)
+    if (!Busy() && passes)
         return false;
     waiting_.push_back(std::move(command));
     return true;
@@ -592,7 +597,7 @@ bool TPlaybackController::AfterStart(std::function<void()> command)
 void TPlaybackController::RunWaiting()
 {
     // A command may begin another read or start a track: the rest wait for that one.
-    while (!loading_ && !player_.IsBusy() && !waiting_.empty()) {
+    while (!Busy() && !waiting_.empty()) {
         std::function<void()> command = std::move(waiting_.front());
         waiting_.pop_front();
         const bool outer = std::exchange(runningWaiting_, true);

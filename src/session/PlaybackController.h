@@ -178,6 +178,8 @@ private:
     // The same while a disc is read or the player is starting a track (it refuses to stop,
     // pause, seek or start another until the track runs): the user's commands wait for it.
     bool AfterStart(std::function<void()> command);
+    // A disc is read or the player is starting a track.
+    bool Busy() const;
     // Runs the waiting commands in order, until one begins a read or a start.
     void RunWaiting();
     TOrderState OrderState() const;
