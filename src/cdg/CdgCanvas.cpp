@@ -47,19 +47,19 @@ void TCdgRgbCanvas::CopyRect(const TCdgIndexedView& picture, const TCdgRect& fro
     if (!picture.pixels || !picture.palette || to.Width() <= 0 || to.Height() <= 0 || from.Width() <= 0 ||
         from.Height() <= 0)
         return;
-    std::array<std::uint32_t, 16> rgb;
-    for (std::size_t i = 0; i < rgb.size(); ++i)
+    // A plain array: the lookup below runs once per pixel and must stay inline.
+    std::uint32_t rgb[16];
+    for (std::size_t i = 0; i < 16; ++i)
         rgb[i] = Rgb((*picture.palette)[i]);
     const TCdgRect r = Clip(to);
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
     const bool stretched = from.Width() != to.Width() || from.Height() != to.Height();
     // Source column of each target column: the nearest pixel, in whole-number arithmetic.
-    std::vector<int> columns;
     if (stretched) {
-        columns.resize(static_cast<std::size_t>(r.Width()));
+        columns_.resize(static_cast<std::size_t>(r.Width()));
         for (int x = r.left; x < r.right; ++x)
-            columns[static_cast<std::size_t>(x - r.left)] =
+            columns_[static_cast<std::size_t>(x - r.left)] =
                 from.left + static_cast<int>(std::int64_t{x - to.left} * from.Width() / to.Width());
     }
     for (int y = r.top; y < r.bottom; ++y) {
@@ -67,7 +67,7 @@ void TCdgRgbCanvas::CopyRect(const TCdgIndexedView& picture, const TCdgRect& fro
         const std::uint8_t* row = picture.pixels + static_cast<std::ptrdiff_t>(sy) * picture.width;
         std::uint32_t* out = pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_ + r.left;
         if (stretched) {
-            for (const int sx : columns)
+            for (const int sx : columns_)
                 *out++ = rgb[row[sx] & 0x0F];
         } else {
             const std::uint8_t* in = row + from.left + (r.left - to.left);

@@ -62,6 +62,7 @@ private:
 
     int width_ = 0, height_ = 0;
     std::vector<std::uint32_t> pixels_;
+    std::vector<int> columns_; // CopyRect's source columns, kept so that a tile allocates nothing
 };
 
 } // namespace vantrel

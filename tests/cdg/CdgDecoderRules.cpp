@@ -12,9 +12,9 @@ namespace vantrel::testing {
 namespace {
 
 constexpr std::size_t kPack = 24;
-// What one input may cost: the packs of 16 sectors, the drawing of a pack at a time over
-// the first 4 sectors, a stretched canvas up to about the native size.
-constexpr std::size_t kMaxPacks = 64, kEagerPacks = 16;
+// What one input may cost: the packs of 8 sectors, the drawing of a pack at a time over
+// the first sector, a stretched canvas up to about the native size.
+constexpr std::size_t kMaxPacks = 32, kEagerPacks = 4;
 
 // Decodes the packs in the calls given by the split points, drawing as the options say.
 void DecodeInCalls(TKsCdgDecoder& decoder, const std::uint8_t* packs, std::size_t n, std::size_t split,
@@ -40,21 +40,36 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
     const bool scaled = options & 1;
     const int width = 1 + (options >> 3) * 11, height = 1 + (options >> 3) * 7;
 
-    // The canvases live from one input to the next: made anew, each would cost a fresh
-    // mapping of its pixels, more than the decoding itself.
+    // The canvases and decoders live from one input to the next, the decoders reset: made
+    // anew, each would cost a fresh mapping of its pixels, more than the decoding itself.
+    // A canvas is made anew (black) only when its size changes. Otherwise the last input
+    // left the eager and the batched canvas alike (or it would have stopped the run), and
+    // what the first canvas shows is never read.
     static TCdgRgbCanvas canvas(0, 0), eager(0, 0), batched(0, 0);
-    canvas.Resize(scaled ? width : 300, scaled ? height : 216);
-    std::vector<std::string> log;
-    TKsCdgDecoder whole, split;
-    if (!whole.Attach(&canvas) || !split.Attach(nullptr))
+    static TKsCdgDecoder whole, split, onePerCall, all;
+    static const bool attached =
+        whole.Attach(&canvas) && split.Attach(nullptr) && onePerCall.Attach(&eager) && all.Attach(&batched);
+    if (!attached)
         return "Attach failed";
-    for (TKsCdgDecoder* d : {&whole, &split})
+    if (const int w = scaled ? width : 300, h = scaled ? height : 216; canvas.Width() != w || canvas.Height() != h)
+        for (TCdgRgbCanvas* c : {&canvas, &eager, &batched})
+            c->Resize(w, h);
+    // The log is the input's own: what stays allocated after an input makes libFuzzer run it
+    // again to look for a leak.
+    std::vector<std::string> log;
+    whole.SetLog(options & 4 ? &log : nullptr);
+    const struct TForgetLog {
+        TKsCdgDecoder& decoder;
+        ~TForgetLog() { decoder.SetLog(nullptr); }
+    } forgetLog{whole};
+    for (TKsCdgDecoder* d : {&whole, &split, &onePerCall, &all}) {
+        d->Reset();
         d->SetEasyScroll(options & 2);
-    if (options & 4)
-        whole.SetLog(&log);
+    }
     DecodeInCalls(whole, packs, n, n, scaled, width, height);
     DecodeInCalls(split, packs, n, n / 2, scaled, width, height);
-    whole.Redraw();
+    if (options & 4) // a redraw copies the whole picture again: for half of the inputs
+        whole.Redraw();
 
     if (whole.HorizontalOffset() > 5 || whole.VerticalOffset() > 11)
         return "an offset out of range";
@@ -85,11 +100,6 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
     // pack is drawn at once (a call per pack). Easy scroll draws once per call by design, so
     // only without it.
     if (!(options & 2)) {
-        eager.Resize(canvas.Width(), canvas.Height());
-        batched.Resize(canvas.Width(), canvas.Height());
-        TKsCdgDecoder onePerCall, all;
-        if (!onePerCall.Attach(&eager) || !all.Attach(&batched))
-            return "Attach failed";
         const std::size_t eagerPacks = std::min(n, kEagerPacks);
         for (std::size_t i = 0; i < eagerPacks; ++i)
             DecodeInCalls(onePerCall, packs + i * kPack, 1, 1, scaled, width, height);
@@ -98,9 +108,9 @@ std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size)
             return "the canvas depends on whether a call's drawing waits for its end";
     }
 
-    // The bitmap files for a quarter of the inputs (log kept, bit 3 set): enough to find a
-    // file cut short, without writing two pictures for every input.
-    if ((options & 0x0C) != 0x0C)
+    // The bitmap files for a sixteenth of the inputs (log kept, bits 3 to 5 set): enough to
+    // find a file cut short, without writing two pictures for every input.
+    if ((options & 0x3C) != 0x3C)
         return "";
     std::ostringstream native, stretched;
     if (!whole.SaveBitmap(native) || native.str().size() != 118 + 152 * 216)

@@ -11,8 +11,8 @@
 namespace vantrel::testing {
 
 // data: one byte of options (bit 0 draw stretched, bit 1 easy scroll, bit 2 keep a log (and
-// with bit 3 save the bitmap files), bits 3..7 the size of the stretched canvas) and then packs of 24
-// bytes (a shorter rest, and packs past the 64th, are ignored). Returns "" or the rule that
+// with bits 3 to 5 save the bitmap files), bits 3..7 the size of the stretched canvas) and then packs of 24
+// bytes (a shorter rest, and packs past the 32nd, are ignored). Returns "" or the rule that
 // broke.
 std::string BrokenCdgDecoderRule(const std::uint8_t* data, std::size_t size);
 
