@@ -63,6 +63,7 @@ bool TSynchronizer::Setup(int frames, int historyFrames)
     capacity_ = 0;
     anchored_ = false;
     period_ = 0;
+    drift_ = 0;
     if (frames == 0)
         return true;
     const int kept = std::max(frames, historyFrames);
@@ -174,6 +175,31 @@ bool TSynchronizer::AllLeadOnAlike(const std::uint32_t* block, const TCandidates
     return true;
 }
 
+int TSynchronizer::OnlyPlaceWithinDrift(const std::uint32_t* block, int length, int k, const TCandidates& candidates,
+                                        int end) const
+{
+    // Twice the farthest the reads have strayed: a drive that strays shows only part of its
+    // range in a few reads, and a place just beyond them is still a rival.
+    const int reach = 2 * drift_;
+    const int expected = candidates.expected;
+    TCandidates within;
+    within.expected = expected;
+    if (candidates.guessed) {
+        // No place fits the audio kept before: the places where the reference alone fits.
+        const std::uint32_t* reference = history_.get() + (held_ - k);
+        for (int b = std::max(0, expected - reach); b <= std::min(length - k, expected + reach); ++b)
+            if (Equal(block + b, reference, k))
+                within.Add(b);
+    } else {
+        for (const int b : candidates.at)
+            if (std::abs(b - expected) <= reach)
+                within.Add(b);
+    }
+    if (within.at.empty() || !AllLeadOnAlike(block, within, end, k))
+        return -1;
+    return within.nearest;
+}
+
 void TSynchronizer::FollowPeriod(const std::uint32_t* samples, int count)
 {
     if (count <= 0)
@@ -274,8 +300,13 @@ TSyncResult TSynchronizer::Process(const void* data, int length, int& outLength,
                 outLength = length - outOffset;
                 return srAmbiguous; // more overlap reaches audio that is kept but not yet compared
             }
-            outOffset = cut + k;
-            result = ambiguous ? srUnresolved : cut >= expected ? srMatchAfter : srMatchBefore;
+            // What more overlap cannot settle, the drive's own record may: a place the drive's
+            // reads have never strayed as far as is no rival.
+            const int place = ambiguous ? OnlyPlaceWithinDrift(block, length, k, candidates, end) : cut;
+            outOffset = (place >= 0 ? place : cut) + k;
+            result = place < 0 ? srUnresolved : place >= expected ? srMatchAfter : srMatchBefore;
+            if (!ambiguous && candidates.at.size() == 1 && !candidates.guessed)
+                drift_ = std::max(drift_, std::abs(cut - expected)); // the one place: where the read began
         }
         outLength = length - outOffset;
         if (result == srNoMatch && options.holdNoMatch)

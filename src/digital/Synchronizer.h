@@ -5,7 +5,9 @@
 // In digital silence or a periodic signal the last samples recur at many places. A match is
 // taken only when it is the one place where the whole overlap fits the audio delivered
 // before; when several fit and they would lead on differently, the reader is told so, to
-// read again with more overlap or to report the spot, instead of slipping silently.
+// read again with more overlap. What that cannot settle is settled by how far the drive's
+// reads have strayed in this play (on a drive that reads where it is asked, the place asked
+// for); only where several places lie within that is the spot reported, never slipped over.
 #pragma once
 
 #include <climits>
@@ -23,8 +25,9 @@ enum TSyncResult : std::uint8_t {
     srAmbiguous = 4,      // several places fit the overlap this block holds: read it again with
                           // more overlap (only when the caller may retry; nothing was changed)
     srNoMatch = 15,       // not within the search range: cut at the nominal skip
-    srUnresolved = 16,    // several places fit all the audio kept, and they lead on differently:
-                          // cut at the one nearest the expected place; the spot is uncertain
+    srUnresolved = 16,    // several places within the drive's drift fit all the audio kept, and
+                          // they lead on differently: cut at the one nearest the expected place;
+                          // the spot is uncertain
     srSkipTooLarge = 255, // the skip covers the whole block: all of it is delivered
 };
 
@@ -81,6 +84,10 @@ private:
     void FindCandidates(const std::uint32_t* block, int length, int lo, int hi, int nearest,
                         TCandidates& found) const;
     bool FitsHistory(const std::uint32_t* block, int at) const;
+    // The place to cut at when more overlap cannot settle the candidates: the nearest of
+    // those within twice the drift seen so far, if they all lead on alike; -1 otherwise.
+    int OnlyPlaceWithinDrift(const std::uint32_t* block, int length, int k, const TCandidates& candidates,
+                             int end) const;
     // Whether cutting at any of the places delivers the same samples up to `end`.
     static bool AllLeadOnAlike(const std::uint32_t* block, const TCandidates& candidates, int end, int k);
     void Keep(const std::uint32_t* samples, int count);
@@ -95,6 +102,9 @@ private:
     // tone) until anchored_.
     bool anchored_ = false;
     std::int32_t period_ = 0;
+    // The farthest from the asked place a read has begun since Setup, in samples, from the
+    // blocks whose overlap fitted one place only. Reset keeps it: it belongs to the drive.
+    std::int32_t drift_ = 0;
 };
 
 } // namespace vantrel

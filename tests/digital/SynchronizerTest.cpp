@@ -221,8 +221,9 @@ TEST(Synchronizer, AnAmbiguousOverlapIsReadAgainWithMoreOverlapOrReported)
         int length = 0, offset = 0;
         const TSyncResult result = synchronizer.Process(late.data(), 3000, length, offset, 1200, options);
         if (!mayRetry) {
-            // Nothing settles it: the nearest place is taken, and said to be uncertain.
-            EXPECT_EQ(result, srUnresolved);
+            // Nothing settles it, and the drive has never been seen to stray: the place it was
+            // asked for is taken (the next test has the drive's record settle such spots).
+            EXPECT_EQ(result, srMatchAfter);
             EXPECT_EQ(offset, 1200);
             continue;
         }
@@ -238,6 +239,47 @@ TEST(Synchronizer, AnAmbiguousOverlapIsReadAgainWithMoreOverlapOrReported)
             const TCut cut = Cut(again, block, 1764);
             EXPECT_TRUE(cut.result == srMatchAfter || cut.result == srMatchBefore) << jitter;
             EXPECT_EQ(cut.offset, 1764 - jitter) << jitter;
+        }
+    }
+}
+
+TEST(Synchronizer, WhatMoreOverlapCannotSettleTheDrivesStrayingDoes)
+{
+    // One compared frame, three kept, bursts at 1500, 2900 and 5500. The first block delivers
+    // [0, 3000). The second, asked from 1800, begins `second` samples off; the burst at 2900
+    // in its overlap pins it. The third, asked from 3660, begins 40 samples late and its overlap
+    // is silent, with the burst at 5500 ahead: every place in the silence fits.
+    const std::vector<std::int64_t> bursts = {1500, 2900, 5500};
+    struct Case {
+        const char* what;
+        int second, third;
+        TSyncResult result;
+    };
+    const Case cases[] = {
+        // A drive that reads where it is asked: no spot to report, the audio goes on exactly.
+        {"never strayed", 0, 0, srMatchAfter},
+        // One that has begun a read 60 samples off: the places within twice that are rivals.
+        {"strayed before", 60, 40, srUnresolved},
+        {"strayed before, early", -60, 40, srUnresolved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSynchronizer synchronizer;
+        ASSERT_TRUE(synchronizer.Setup(1, 3));
+        ASSERT_EQ(Cut(synchronizer, Stream(0, 3000, bursts), 0).result, srNoReference);
+        const TCut second = Cut(synchronizer, Stream(1800 + c.second, 3000, bursts), 1200);
+        ASSERT_EQ(second.offset, 1200 - c.second);
+        ASSERT_NE(second.result, srUnresolved);
+
+        const int delivered = 1800 + c.second + 3000; // the stream position the next block goes on from
+        const std::vector<std::uint32_t> third = Stream(delivered - 1200 + c.third, 3000, bursts);
+        int length = 0, offset = 0;
+        const TSyncResult result = synchronizer.Process(third.data(), 3000, length, offset, 1200, TSyncOptions{});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(offset, 1200);
+        if (result != srUnresolved) {
+            const std::vector<std::uint32_t> expected = Stream(delivered, length, bursts);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), third.begin() + offset));
         }
     }
 }

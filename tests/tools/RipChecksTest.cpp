@@ -145,6 +145,46 @@ TEST_F(RipChecks, PrintedFiguresMatchTheImageWorkedOutIndependently)
     }
 }
 
+// The image (.bin) a made disc's folder holds.
+std::string BinOf(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".bin")
+            return entry.path().string();
+    return "";
+}
+
+TEST_F(RipChecks, ADriveThatReadsWhereAskedRipsTonesAsTheImageAndReportsNothing)
+{
+    // A tone repeats, so its overlaps fit many places, and so does silence. With raw sub-code,
+    // CD+G on a tone track and a pre-gap; and the demo disc.
+    const Outcome demo = Execute(std::string(MKDISC) + " " + DEMO_DESCRIPTION + " " + dir.File("demo"));
+    ASSERT_EQ(demo.status, 0) << demo.out;
+    const std::pair<const char*, std::string> discs[] = {
+        {"demo", demo.out.substr(0, demo.out.find('\n'))},
+        {"tones", MakeDisc("disc sub=raw\ntrack length=00:04:00 audio=tone:441\ntrack length=00:03:00 audio=gaps\n"
+                           "track length=00:04:00 pregap=00:02:00 audio=tone:300 cdg=1\n"
+                           "track length=00:03:00 audio=tone:882\n",
+                           "tones")},
+    };
+    for (const auto& [name, image] : discs) {
+        SCOPED_TRACE(name);
+        const Outcome run = Cli("rip --image " + image + " --all --out " + dir.File(std::string(name) + "-rip"));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("UNRESOLVED"), std::string::npos) << run.out;
+        // The tracks' files, in the order of the tracks, join into the image's audio.
+        std::vector<std::uint32_t> ripped;
+        const std::regex done("track \\d\\d  done  ([^\n]*)");
+        for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), done); it != std::sregex_iterator(); ++it) {
+            const testing::TWavFile wav = testing::ReadWav((*it)[1]);
+            ripped.insert(ripped.end(), wav.samples.begin(), wav.samples.end());
+        }
+        const std::vector<std::uint32_t> disc = ImageSamples(BinOf(dir.File(name)));
+        ASSERT_FALSE(disc.empty());
+        EXPECT_TRUE(ripped == disc) << ripped.size() << " samples ripped of " << disc.size();
+    }
+}
+
 TEST_F(RipChecks, AllTracksOfAJitteryRipShareOneShiftAndJoinIntoTheDiscsAudio)
 {
     const std::vector<std::int64_t> lengths = {150, 37, 300, 8};
