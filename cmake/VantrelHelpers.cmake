@@ -16,6 +16,9 @@ function(vantrel_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  # The test files of one program are compiled together, a few at a time: most of what each
+  # costs alone is GoogleTest's headers and templates, the same in all of them.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   set(env ${ARG_ENV})
   if(ARG_QT)
     list(APPEND env QT_QPA_PLATFORM=offscreen)

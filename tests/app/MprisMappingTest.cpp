@@ -23,7 +23,7 @@ TEST(MprisMapping, PlayOrderAndRepeatReadAsLoopStatusAndShuffle)
         {{1, true}, "Playlist", false}, {{2, false}, "None", true},    {{2, true}, "Playlist", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "order " << c.order.order << " repeat " << c.order.repeat);
+        SCOPED_TRACE(::testing::Message() << "order " << c.order.order << " repeat " << c.order.repeat);
         EXPECT_EQ(LoopStatusOf(c.order), c.loop);
         EXPECT_EQ(ShuffleOf(c.order), c.shuffle);
         // What a state reads as, asked for again, leaves the state as it is.

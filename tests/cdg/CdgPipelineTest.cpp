@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CdgPacks.h"
 #include "cdg/CdgBuffer.h"
 #include "common/TempDir.h"
 #include "common/TestDisc.h"
@@ -58,12 +59,7 @@ protected:
     vdrive::VirtualDrive clean, spoilt;
 };
 
-vdrive::CdgPack PackAt(const Bytes& bytes, std::size_t p)
-{
-    vdrive::CdgPack pack;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(p * kCdgPackBytes), kCdgPackBytes, pack.begin());
-    return pack;
-}
+using testing::PackAt;
 
 // The first pack in which a and b differ, or -1 (then they also have the same length).
 std::int64_t FirstDifference(const Bytes& a, const Bytes& b)

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "CdgPacks.h"
 #include "vdrive/codec/CdgPack.h"
 
 namespace vantrel {
@@ -21,12 +22,7 @@ std::vector<std::uint8_t> Flatten(const std::vector<CdgPack>& packs)
     return bytes;
 }
 
-CdgPack PackAt(const std::vector<std::uint8_t>& bytes, std::size_t p)
-{
-    CdgPack pack;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(p * kCdgPackBytes), kCdgPackBytes, pack.begin());
-    return pack;
-}
+using testing::PackAt;
 
 // Packs as the disc encoder spreads them, then 7 empty ones to flush the delay line.
 TEST(SubCodeInterLeave, GivesBackWhatTheDiscEncoderSpread)

@@ -40,7 +40,7 @@ std::string Database(std::uint32_t magic, const std::vector<Entry>& entries)
     return out + area + index;
 }
 
-TCddbParams Disc(std::uint32_t cddb, std::uint32_t seconds)
+TCddbParams DiscOfSeconds(std::uint32_t cddb, std::uint32_t seconds)
 {
     TCddbParams p;
     p.CddbId = cddb;
@@ -67,7 +67,7 @@ TEST(WinampCddb, EachLayoutFillsItsTexts)
         TCdInfoEx info;
         info.WinampCddb2Str = "kept";
         info.Genre = "Genre stays";
-        ASSERT_TRUE(TWinampCddb::LookUpDisc(file, Disc(0x0A0B0C02, 2400), info)) << std::hex << c.magic;
+        ASSERT_TRUE(TWinampCddb::LookUpDisc(file, DiscOfSeconds(0x0A0B0C02, 2400), info)) << std::hex << c.magic;
         EXPECT_EQ(info.CddbId, "0A0B0C02");
         EXPECT_EQ(info.CddbTotalLength, 2400);
         EXPECT_EQ(info.Title, "Album");
@@ -87,8 +87,8 @@ TEST(WinampCddb, BothIdentifierAndLengthMustMatch)
 {
     const std::string file = Database(0xDEADBEAD, {{0x0A0B0C02, 2401, kPlain}});
     TCdInfoEx info;
-    EXPECT_FALSE(TWinampCddb::LookUpDisc(file, Disc(0x0A0B0C02, 2400), info));
-    EXPECT_TRUE(TWinampCddb::LookUpDisc(file, Disc(0x0A0B0C02, 2401), info));
+    EXPECT_FALSE(TWinampCddb::LookUpDisc(file, DiscOfSeconds(0x0A0B0C02, 2400), info));
+    EXPECT_TRUE(TWinampCddb::LookUpDisc(file, DiscOfSeconds(0x0A0B0C02, 2401), info));
 }
 
 TEST(WinampCddb, LastRecordEndsAtTheRecordAreaAndCompilationsAreSeen)
@@ -97,7 +97,7 @@ TEST(WinampCddb, LastRecordEndsAtTheRecordAreaAndCompilationsAreSeen)
     std::string file = Database(0xDEADBEAD, {{1, 1, "A\0Various Artists\0\x01\0\0\0Solo"s}});
     file.insert(file.size() - 12, "GARBAGE\0"s);
     TCdInfoEx info;
-    ASSERT_TRUE(TWinampCddb::LookUpDisc(file, Disc(1, 1), info));
+    ASSERT_TRUE(TWinampCddb::LookUpDisc(file, DiscOfSeconds(1, 1), info));
     EXPECT_TRUE(info.Compilation);
     EXPECT_EQ(info.TrackTitles, (std::vector<std::string>{"Solo"})) << "a string without its NUL ends at the record";
 }
@@ -123,10 +123,11 @@ TEST(WinampCddb, DamagedFilesAreNotFound)
     };
     for (const std::string& file : cases) {
         TCdInfoEx info;
-        EXPECT_FALSE(TWinampCddb::LookUpDisc(file, Disc(2, 2), info) && TWinampCddb::LookUpDisc(file, Disc(1, 1), info));
+        EXPECT_FALSE(TWinampCddb::LookUpDisc(file, DiscOfSeconds(2, 2), info) &&
+                     TWinampCddb::LookUpDisc(file, DiscOfSeconds(1, 1), info));
     }
     TCdInfoEx info;
-    EXPECT_FALSE(TWinampCddb("/nonexistent/in_cdda.cdb").LookUpDisc(Disc(1, 1), info));
+    EXPECT_FALSE(TWinampCddb("/nonexistent/in_cdda.cdb").LookUpDisc(DiscOfSeconds(1, 1), info));
 }
 
 TEST(WinampCddb, CommandPaths)

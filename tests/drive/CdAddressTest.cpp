@@ -4,16 +4,13 @@
 #include <cstring>
 #include <limits>
 
+#include "common/CdAddresses.h"
 #include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 
-constexpr TCdAddress Msf(int minute, int second, int frame)
-{
-    return TCdAddress{0, static_cast<std::uint8_t>(minute), static_cast<std::uint8_t>(second),
-                      static_cast<std::uint8_t>(frame)};
-}
+using testing::Msf;
 
 // The helpers are meant for constant tables too.
 static_assert(AddressToFrames(MakeAddress(0, 2, 0)) == kLeadInFrames);

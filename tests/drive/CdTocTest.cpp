@@ -2,16 +2,13 @@
 
 #include <vector>
 
+#include "common/CdAddresses.h"
 #include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 
-constexpr TCdAddress Msf(int minute, int second, int frame = 0)
-{
-    return TCdAddress{0, static_cast<std::uint8_t>(minute), static_cast<std::uint8_t>(second),
-                      static_cast<std::uint8_t>(frame)};
-}
+using testing::Msf;
 
 // A table as READ TOC fills it in the normal form: each end is the next start, and the
 // entry after the last track holds the lead-out too.

@@ -1,15 +1,12 @@
 #include "drive/TrackInfo.h"
 
+#include "common/CdAddresses.h"
 #include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 
-constexpr TCdAddress Msf(int minute, int second, int frame)
-{
-    return TCdAddress{0, static_cast<std::uint8_t>(minute), static_cast<std::uint8_t>(second),
-                      static_cast<std::uint8_t>(frame)};
-}
+using testing::Msf;
 
 TTrackInfo Track(TCdAddress start, TCdAddress end)
 {

@@ -19,8 +19,8 @@
 namespace vantrel {
 namespace {
 
-constexpr double kRate = 44100;
-constexpr double kPi = std::numbers::pi;
+using testing::kPi;
+using testing::kRate;
 
 using testing::kPcmTypes;
 using testing::Name;

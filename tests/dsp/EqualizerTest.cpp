@@ -18,8 +18,8 @@
 namespace vantrel {
 namespace {
 
-constexpr double kRate = 44100;
-constexpr double kPi = std::numbers::pi;
+using testing::kPi;
+using testing::kRate;
 constexpr float kFreqs[TEqualizer::kBands] = {24.8f,   39.4f,   62.5f,   99.2f,   157.5f,  250.0f,   396.9f,  630.0f,
                                               1000.0f, 1587.4f, 2519.8f, 4000.0f, 6349.6f, 10079.3f, 15999.9f};
 

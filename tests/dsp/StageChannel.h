@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "dsp/WaveDataType.h"
 
 namespace vantrel::testing {
+
+// The CD's sampling rate, and pi, for the filters' responses.
+inline constexpr double kRate = 44100;
+inline constexpr double kPi = std::numbers::pi;
 
 // One channel buffer, written and read as numbers (see WriteSample): wdInt8 as its byte
 // unless the channel is made on the signed scale.

@@ -1,4 +1,6 @@
-// GoogleMock doubles of the parts below the player component.
+// GoogleMock doubles of the parts below the player component. Their constructors and
+// destructors live in EngineMocks.cpp, so that the code of every mocked method is made once
+// there and not again in each test file that includes this header.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -45,6 +47,8 @@ private:
 
 class MockDriveCommands : public IDriveCommands {
 public:
+    MockDriveCommands();
+    ~MockDriveCommands() override;
     MOCK_METHOD(bool, IsTrayLoaded, (int, Transport), (override));
     MOCK_METHOD(bool, EjectTray, (int, Transport), (override));
     MOCK_METHOD(bool, LoadTray, (int, Transport), (override));
@@ -60,6 +64,8 @@ public:
 
 class MockCdAudio : public ICdAudio {
 public:
+    MockCdAudio();
+    ~MockCdAudio() override;
     MOCK_METHOD(bool, Open, (const std::string&, std::uint32_t&), (override));
     MOCK_METHOD(bool, Close, (std::uint32_t), (override));
     MOCK_METHOD(bool, SetTimeFormatMsf, (std::uint32_t), (override));
@@ -78,6 +84,8 @@ public:
 
 class MockAnalogEngine : public IAnalogEngine {
 public:
+    MockAnalogEngine();
+    ~MockAnalogEngine() override;
     MOCK_METHOD(bool, SetNotify, (TDcdNotify, void*), (override));
     MOCK_METHOD(bool, SetCdg, (bool), (override));
     MOCK_METHOD(bool, SetFirstWait, (std::uint32_t), (override));
@@ -100,6 +108,8 @@ public:
 
 class MockDigitalEngine : public IDigitalEngine {
 public:
+    MockDigitalEngine();
+    ~MockDigitalEngine() override;
     MOCK_METHOD(bool, SetNotify, (TDcdNotify, void*), (override));
     MOCK_METHOD(bool, SetOutputKind, (int), (override));
     MOCK_METHOD(bool, SetDevice, (std::uint32_t), (override));
