@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -89,6 +90,10 @@ private:
     std::int64_t RepeatedSectors(std::int64_t first, std::int64_t count);
     void HandOverPacks(std::int64_t frames, std::int64_t overlapFrames);
     std::int64_t FramesFromStart() const { return (position_ - start_) / kSamples; }
+    // Hands count samples that begin `at` samples into the play to the output. Where a
+    // joined track with the other pre-emphasis begins, the de-emphasis switches at that
+    // sample and starts afresh, as at the start of a play.
+    bool WriteSamples(const std::uint8_t* data, std::int64_t count, std::int64_t at);
     // After a refused pause, restart or reset: true, with the play failed, when the output
     // has stopped for good (a device that does not answer).
     bool OutputFailed()
@@ -299,6 +304,27 @@ void TDigitalCdPlayer::Reader::HeadSync()
     const std::int64_t shift = (requested - q.frame) * kSamples;
     start_ += shift;
     end_ += shift;
+}
+
+bool TDigitalCdPlayer::Reader::WriteSamples(const std::uint8_t* data, std::int64_t count, std::int64_t at)
+{
+    const auto& switches = p_.deEmphasisFrom_;
+    while (count > 0) {
+        // The setting that holds at `at`, and the sample where the next one begins.
+        auto next = std::upper_bound(switches.begin(), switches.end(), at,
+                                     [](std::int64_t x, const auto& s) { return x < s.first; });
+        const std::int64_t take = next == switches.end() ? count : std::min(count, next->first - at);
+        if (next != switches.begin() && std::prev(next)->second != p_.deEmphasizer_.GetEnabled()) {
+            p_.deEmphasizer_.SetEnabled(std::prev(next)->second);
+            p_.deEmphasizer_.Reset();
+        }
+        if (!p_.output_.Write(data, static_cast<std::size_t>(take)))
+            return false;
+        data += take * kSampleBytes;
+        count -= take;
+        at += take;
+    }
+    return true;
 }
 
 void TDigitalCdPlayer::Reader::MuteGap(std::uint8_t* block, std::int64_t frames)
@@ -525,6 +551,7 @@ void TDigitalCdPlayer::Reader::Loop()
             remaining = outLength;
         }
 
+        const std::int64_t at = position_ - start_; // of the first sample to hand over, in forward play
         if (!over) {
             if (!reverse) {
                 if (position_ + remaining >= end_) {
@@ -548,7 +575,8 @@ void TDigitalCdPlayer::Reader::Loop()
                     speedChanged_ = true;
                     p_.RefreshSpeedRatio();
                 }
-                written = p_.output_.Write(data, static_cast<std::size_t>(remaining));
+                written = reverse ? p_.output_.Write(data, static_cast<std::size_t>(remaining))
+                                  : WriteSamples(data, remaining, at);
             }
             if (!written) {
                 Fail(Failure::Write);
@@ -755,7 +783,20 @@ bool TDigitalCdPlayer::SetFileName(const std::string& fileName)
 }
 bool TDigitalCdPlayer::SetDiskFiles(const TDiskFiles& files)
 {
-    return Configure([&] { output_.SetDiskFiles(files); });
+    return Configure([&] {
+        output_.SetDiskFiles(files);
+        deEmphasisFrom_.clear();
+        if (files.deEmphasize.size() != files.frames.size())
+            return;
+        std::int64_t at = 0;
+        for (std::size_t i = 0; i < files.frames.size(); ++i) {
+            if (i == 0 || files.deEmphasize[i] != files.deEmphasize[i - 1])
+                deEmphasisFrom_.emplace_back(at, files.deEmphasize[i]);
+            at += static_cast<std::int64_t>(files.frames[i]);
+        }
+        if (deEmphasisFrom_.size() == 1)
+            deEmphasisFrom_.clear(); // one setting for the whole play
+    });
 }
 
 bool TDigitalCdPlayer::SetAc3(bool passThrough, bool force48k)

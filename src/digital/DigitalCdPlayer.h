@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cdg/CdgPipeline.h"
@@ -206,6 +207,9 @@ private:
     std::uint8_t cdgSyncOffset_ = 4;
     std::int32_t gain_ = 100;
     bool deEmphasis_ = false;
+    // Where the de-emphasis switches within a play of joined tracks: (samples into the
+    // play, on from there); empty for a play of one setting.
+    std::vector<std::pair<std::int64_t, bool>> deEmphasisFrom_;
 
     // The signal stages the output manager runs. Volume, stereo mode, equalizer and
     // normalizer take their settings from any thread; the speed changer belongs to whoever

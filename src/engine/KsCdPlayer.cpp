@@ -703,8 +703,8 @@ bool TKsCdPlayer::SaveCurrentPosAnalog()
 
 bool FollowsOnDisc(const TTrackInfo& before, const TTrackInfo& next)
 {
-    return before.DriveLetter == next.DriveLetter && AddressToFrames(before.EndAddress) == AddressToFrames(next.StartAddress) &&
-           before.PreEmphasis == next.PreEmphasis;
+    return before.DriveLetter == next.DriveLetter &&
+           AddressToFrames(before.EndAddress) == AddressToFrames(next.StartAddress);
 }
 
 TTrackInfo JoinTracks(const std::vector<TTrackInfo>& tracks)
@@ -735,9 +735,11 @@ void TKsCdPlayer::ConfigureDigitalOutput(IDigitalEngine& digital)
         if (diskWriterTracks_.size() > 1) {
             const TTrackInfo& first = diskWriterTracks_.front();
             diskWriterFile_ = MakeWavFileName(DiskWriterRootDir, first.AlbumTitle, TitleOrNumber(first));
-            for (const TTrackInfo& t : diskWriterTracks_)
+            for (const TTrackInfo& t : diskWriterTracks_) {
                 files.frames.push_back(static_cast<std::uint64_t>(
                     std::max<std::int64_t>(FramesOf(t.EndAddress) - FramesOf(t.StartAddress), 0) * kFrameSamples));
+                files.deEmphasize.push_back(DeEmphasize && t.PreEmphasis);
+            }
             // Each file is named when its first sample comes, so that a title met twice
             // takes the next free name as separate plays would.
             files.pathOf = [first = diskWriterFile_, root = DiskWriterRootDir,

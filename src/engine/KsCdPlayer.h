@@ -32,8 +32,8 @@
 
 namespace vantrel {
 
-// Whether `next` starts on the same drive's disc exactly where `before` ends, with the same
-// pre-emphasis, so that one play can read both.
+// Whether `next` starts on the same drive's disc exactly where `before` ends, so that one
+// play can read both (a change of pre-emphasis switches the de-emphasis within the play).
 bool FollowsOnDisc(const TTrackInfo& before, const TTrackInfo& next);
 // The one play that reads the tracks (each following the one before on the disc): the
 // first one's drive, number, titles and start, the last one's end.

@@ -30,6 +30,9 @@ struct TDiskFiles {
     std::vector<std::uint64_t> frames;
     std::function<std::string(std::size_t)> pathOf;
     TDiskTap* tap = nullptr; // must outlive the open period
+    // For the player ahead of the output: per file, whether its samples are de-emphasized
+    // (joined tracks whose pre-emphasis differs). Empty: the player's setting for all.
+    std::vector<bool> deEmphasize;
 };
 
 // The header form follows the format tag at Open: PCM (44 bytes, any tag but 3 and

@@ -187,8 +187,10 @@ TEST_F(RipChecks, ADriveThatReadsWhereAskedRipsTonesAsTheImageAndReportsNothing)
 
 TEST_F(RipChecks, AllTracksOfAJitteryRipShareOneShiftAndJoinIntoTheDiscsAudio)
 {
+    // The second track has pre-emphasis: it joins the play all the same (de-emphasis off,
+    // so that its samples still name their places).
     const std::vector<std::int64_t> lengths = {150, 37, 300, 8};
-    const std::string image = MakeDisc("disc\ntrack length=00:02:00\ntrack length=00:00:37\n"
+    const std::string image = MakeDisc("disc\ntrack length=00:02:00\ntrack length=00:00:37 pre=1\n"
                                        "track length=00:04:00\ntrack length=00:00:08\n",
                                        "counter");
     const std::vector<std::int64_t> starts = TrackStarts(lengths);
@@ -198,7 +200,8 @@ TEST_F(RipChecks, AllTracksOfAJitteryRipShareOneShiftAndJoinIntoTheDiscsAudio)
                                "jitter=880,seed=13,overread=5"}) {
         SCOPED_TRACE(jitter);
         const std::string out = dir.File(std::string("rip-") + jitter);
-        const Outcome run = Cli("rip --image " + image + " --drive-option " + jitter + " --all --out " + out);
+        const Outcome run =
+            Cli("rip --image " + image + " --drive-option " + jitter + " --all --deemphasis off --out " + out);
         ASSERT_EQ(run.status, 0) << run.out;
         std::int64_t shift = 0, next = -1;
         for (std::size_t t = 0; t < lengths.size(); ++t) {

@@ -231,6 +231,32 @@ TEST_F(CliSignal, DeEmphasisFiltersOnlyFlaggedTracksAndCanBeTurnedOff)
     EXPECT_EQ(RipTrack(kCounterTrack, ""), Disc(kCounterTrack));
 }
 
+TEST_F(CliSignal, AJoinedRipSwitchesTheDeEmphasisExactlyWhereAFlaggedTrackBeginsAndEnds)
+{
+    // Counter audio, the flagged tone, counter audio: one play, the filter on for the middle
+    // track only, starting afresh with it as when that track is ripped alone.
+    const Outcome made = Execute(std::string(MKDISC) +
+                                 " -e 'disc\n"
+                                 "track length=00:01:00\n"
+                                 "track length=00:01:00 audio=tone:10000 pre=1\n"
+                                 "track length=00:01:00\n' " +
+                                 dir.File("middle"));
+    ASSERT_EQ(made.status, 0) << made.out;
+    image = made.out.substr(0, made.out.find('\n'));
+    const Frames alone = RipTrack(2, "");
+    std::filesystem::remove_all(out);
+    const Outcome run = Rip("--all");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<Frames> files;
+    for (std::size_t at = run.out.find("  done  "); at != std::string::npos; at = run.out.find("  done  ", at + 1))
+        files.push_back(testing::ReadWav(run.out.substr(at + 8, run.out.find('\n', at) - at - 8)).samples);
+    ASSERT_EQ(files.size(), 3u) << run.out;
+    EXPECT_EQ(files[0], Disc(1));
+    EXPECT_EQ(files[1], alone);
+    EXPECT_NE(files[1], Disc(2));
+    EXPECT_EQ(files[2], Disc(3));
+}
+
 // The gain of a digital volume step: the component's table attenuates step s (1..14) by
 // a power of ten; steps 2 and 5 are 10^-0.056 and 10^-0.595.
 std::int16_t Scaled(std::int16_t sample, double powerOfTen)
