@@ -1,5 +1,6 @@
 #include "vdrive/DiscMaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "vdrive/Disc.h"
+#include "vdrive/MusicSynth.h"
 #include "vdrive/codec/CdTextPacks.h"
 #include "vdrive/codec/CdgPack.h"
 #include "vdrive/codec/SubLayout.h"
@@ -200,6 +202,9 @@ void AudioSector(const TrackPlan& t, const Track& track, std::int64_t lba, bool 
                                                        : hz * static_cast<double>(n);
             const double phase = 2.0 * 3.14159265358979323846 * cycles / 44100.0;
             left = right = static_cast<std::int16_t>(std::lround(std::sin(phase) * 16000.0));
+        } else if (!gap && t.audio == TrackPlan::Audio::Music) {
+            const std::int64_t at = std::max<std::int64_t>((lba - track.start) * (kSectorBytes / 4) + i, 0);
+            MusicSample(t.piece, at, (track.end - track.start) * (kSectorBytes / 4), left, right);
         } else if (!gap && ((t.audio == TrackPlan::Audio::Gaps && InGapMark(n)) ||
                             (t.audio == TrackPlan::Audio::Bursts && InBurst(n)))) {
             left = Noise(n, 1);
@@ -436,6 +441,9 @@ bool ParseDiscPlan(std::string_view text, DiscPlan& plan, std::string& error)
                 else if (key == "audio" && value.rfind("tone:", 0) == 0 && std::atof(value.c_str() + 5) > 0) {
                     t.audio = TrackPlan::Audio::Tone;
                     t.toneHz = std::atof(value.c_str() + 5);
+                } else if (key == "audio" && value.rfind("music:", 0) == 0) {
+                    t.audio = TrackPlan::Audio::Music;
+                    t.piece = std::clamp(std::atoi(value.c_str() + 6), 1, kMusicPieces);
                 } else if (key == "pre")
                     t.preEmphasis = Flag(value);
                 else if (key == "dcp")

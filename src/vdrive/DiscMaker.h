@@ -21,12 +21,14 @@ std::int64_t CounterPosition(std::int16_t left, std::int16_t right);
 struct TrackPlan {
     // Gaps: runs of digital silence of many lengths, each ended by a short mark of noise;
     // Bursts: short bursts of noise with silence between. Both depend only on the position.
-    enum class Audio { Counter, Tone, Silence, Gaps, Bursts };
+    // Music: one of the synthesized pieces of MusicSynth.h.
+    enum class Audio { Counter, Tone, Silence, Gaps, Bursts, Music };
     std::int64_t length = 75 * 10;  // frames from index 1 to the end
     std::int64_t pregap = 0;        // frames of index 0 before index 1 (silence)
     std::vector<std::int64_t> indexes;  // index 2, 3, ... as frames after index 1
     Audio audio = Audio::Counter;
     double toneHz = 1000.0;
+    int piece = 1; // of Music
     bool preEmphasis = false;
     bool copyPermitted = false;
     bool data = false;  // a MODE1/2352 data track
@@ -51,7 +53,7 @@ struct DiscPlan {
 // The description, one statement per line ('#' starts a comment):
 //   disc [format=cue|ccd] [sub=none|raw|channels] [name=N] [hidden=MM:SS:FF]
 //        [title="..."] [performer="..."] [songwriter="..."] [cdg-error=PACK:SYMBOL ...]
-//   track length=MM:SS:FF [pregap=MM:SS:FF] [index=MM:SS:FF ...] [audio=counter|silence|tone:HZ|gaps|bursts]
+//   track length=MM:SS:FF [pregap=MM:SS:FF] [index=MM:SS:FF ...] [audio=counter|silence|tone:HZ|gaps|bursts|music:N]
 //         [pre=1] [dcp=1] [data=1] [session=N] [cdg=1] [title=...] [performer=...] [songwriter=...]
 bool ParseDiscPlan(std::string_view text, DiscPlan& plan, std::string& error);
 

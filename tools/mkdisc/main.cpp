@@ -20,7 +20,7 @@ const char kUsage[] =
     "  disc [format=cue|ccd] [sub=none|raw|channels] [name=N] [hidden=MM:SS:FF] [title=\"..\"]\n"
     "       [performer=\"..\"] [songwriter=\"..\"] [cdg-error=PACK:SYMBOL ...]\n"
     "  track length=MM:SS:FF [pregap=MM:SS:FF] [index=MM:SS:FF ...]\n"
-    "        [audio=counter|silence|tone:HZ|gaps|bursts] [pre=1] [dcp=1] [data=1] [session=2] [cdg=1]\n"
+    "        [audio=counter|silence|tone:HZ|gaps|bursts|music:1..3] [pre=1] [dcp=1] [data=1] [session=2] [cdg=1]\n"
     "        [title=\"..\"] [performer=\"..\"] [songwriter=\"..\"]\n";
 
 }  // namespace
