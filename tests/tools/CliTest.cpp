@@ -43,7 +43,12 @@ TEST_F(CliTest, TocPrintsTracksAndIdentifiers)
                        "cddb-id 02000501\n"
                        "cdplayer-id 377\n"
                        "seconds 7\n"
-                       "query cddb query 02000501 1 150 7\n");
+                       "query cddb query 02000501 1 150 7\n"
+                       // SHA-1 of "0101" "0000020D" "00000096" and 98 times "00000000", in
+                       // MusicBrainz's base64 (worked out with Python's hashlib).
+                       "musicbrainz-id m6uawqXJogL.ckbdtDdlLTGe2TA-\n"
+                       "musicbrainz-submit https://musicbrainz.org/cdtoc/attach?id=m6uawqXJogL.ckbdtDdlLTGe2TA-"
+                       "&tracks=1&toc=1+1+525+150\n");
 }
 
 TEST_F(CliTest, TocFindsPreGapsRebuildsTheTableAndReadsCdText)

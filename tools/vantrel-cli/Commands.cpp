@@ -16,6 +16,7 @@
 #include "cli/CliLookup.h"
 #include "cli/SignalArgs.h"
 #include "discinfo/CdText.h"
+#include "discinfo/MusicBrainz.h"
 #include "drive/CdToc.h"
 #include "drive/KsCdCommands.h"
 #include "session/DiscTitles.h"
@@ -203,6 +204,8 @@ void PrintToc(const TCdToc& toc, const TCddbParams& params)
     }
     std::printf("cddb-id %s\ncdplayer-id %s\nseconds %u\nquery %s\n", CddbIdText(params.CddbId).c_str(),
                 CdPlayerIdText(params.CdPlayerId).c_str(), params.TotalSeconds, params.CddbQuery.c_str());
+    std::printf("musicbrainz-id %s\nmusicbrainz-submit %s\n", MusicBrainzDiscId(toc).c_str(),
+                MusicBrainzSubmitUrl(toc).c_str());
 }
 
 // The CD-Text as lines "cdtext TYPE TRACK TEXT": the first block's texts, track 0 the disc.
