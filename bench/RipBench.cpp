@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -107,14 +108,17 @@ void Paranoia(benchmark::State& state)
         const lsn_t first = cdio_cddap_disc_firstsector(d);
         const lsn_t last = cdio_cddap_disc_lastsector(d);
         cdio_paranoia_seek(p, first, SEEK_SET);
-        std::vector<std::int64_t> positions;
-        positions.reserve(static_cast<std::size_t>(last - first + 1) * 588);
-        for (lsn_t lsn = first; lsn <= last; ++lsn) {
-            const std::int16_t* samples = cdio_paranoia_read(p, nullptr);
-            for (int i = 0; i < kSectorBytes / 4; ++i)
-                positions.push_back(CounterPosition(samples[2 * i], samples[2 * i + 1]));
-        }
+        // The samples are kept as a ripper keeps them; they are checked outside the time measured.
+        std::vector<std::int16_t> audio(static_cast<std::size_t>(last - first + 1) * (kSectorBytes / 2));
+        for (lsn_t lsn = first; lsn <= last; ++lsn)
+            std::memcpy(audio.data() + static_cast<std::size_t>(lsn - first) * (kSectorBytes / 2),
+                        cdio_paranoia_read(p, nullptr), kSectorBytes);
+        state.PauseTiming();
+        std::vector<std::int64_t> positions(audio.size() / 2);
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            positions[i] = CounterPosition(audio[2 * i], audio[2 * i + 1]);
         const vantrel::bench::SampleRun run = vantrel::bench::CheckRun(positions, (first + 150) * 588);
+        state.ResumeTiming();
         continuous = continuous && run.continuous;
         shift = run.shift;
         exact = continuous && shift == 0;
@@ -130,8 +134,13 @@ void Paranoia(benchmark::State& state)
 void OurRip(benchmark::State& state)
 {
     vantrel::bench::RipCheck check;
-    for (auto _ : state)
-        check = vantrel::bench::RipWithPlayer(Folder() + "/disc.cue", kJitter, Folder() + "/ours");
+    for (auto _ : state) {
+        const std::vector<std::string> files =
+            vantrel::bench::RipWithPlayer(Folder() + "/disc.cue", kJitter, Folder() + "/ours");
+        state.PauseTiming(); // the check reads the files back: not part of a rip
+        check = vantrel::bench::CheckRip(files);
+        state.ResumeTiming();
+    }
     state.counters["continuous"] = check.continuous ? 1 : 0;
     state.counters["exact"] = check.exact ? 1 : 0;
     state.counters["shift"] = static_cast<double>(check.shift);

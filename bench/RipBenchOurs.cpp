@@ -53,15 +53,15 @@ SampleRun CheckRun(const std::vector<std::int64_t>& positions, std::int64_t expe
     return run;
 }
 
-RipCheck RipWithPlayer(const std::string& image, const std::string& driveOptions, const std::string& outFolder)
+std::vector<std::string> RipWithPlayer(const std::string& image, const std::string& driveOptions,
+                                       const std::string& outFolder)
 {
-    RipCheck check;
     std::filesystem::remove_all(outFolder);
     DriveSession session;
     std::string error;
     if (!session.Open(image, driveOptions, error)) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
-        return check;
+        return {};
     }
     const TKsCdRom* drive = session.FindDrive(session.ImageLetter(), error);
     RipOptions options;
@@ -69,14 +69,26 @@ RipCheck RipWithPlayer(const std::string& image, const std::string& driveOptions
     std::vector<RipTrackResult> results;
     if (!drive || !RipTracks(session, *drive, options, results, error)) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
-        return check;
+        return {};
     }
-    check.ripped = !results.empty();
+    std::vector<std::string> files;
+    for (const RipTrackResult& r : results) {
+        if (!r.ok)
+            return {};
+        files.push_back(r.file);
+    }
+    return files;
+}
+
+RipCheck CheckRip(const std::vector<std::string>& files)
+{
+    RipCheck check;
+    check.ripped = !files.empty();
     check.continuous = true;
     constexpr std::int64_t kTrackStart = 150 * 588;  // the generated disc's only track starts at 00:02:00
-    for (const RipTrackResult& r : results) {
-        const std::vector<std::uint8_t> data = WavData(r.file);
-        check.ripped = check.ripped && r.ok && !data.empty();
+    for (const std::string& file : files) {
+        const std::vector<std::uint8_t> data = WavData(file);
+        check.ripped = check.ripped && !data.empty();
         std::vector<std::int64_t> positions(data.size() / 4);
         for (std::size_t i = 0; i < positions.size(); ++i)
             positions[i] = vdrive::CounterPosition(static_cast<std::int16_t>(data[4 * i] | data[4 * i + 1] << 8),

@@ -1,5 +1,6 @@
 // Our side of the rip benchmark: every audio track of an image ripped through the player
-// component into outFolder, then each WAV file checked sample for sample.
+// component into outFolder; then, outside the time measured, each WAV file checked sample
+// for sample.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,10 @@ struct SampleRun {
 };
 SampleRun CheckRun(const std::vector<std::int64_t>& positions, std::int64_t expectedFirst);
 
-// Rips every track, then checks each WAV file sample for sample against the image.
-RipCheck RipWithPlayer(const std::string& image, const std::string& driveOptions, const std::string& outFolder);
+// Rips every track into outFolder; the WAV files written, empty when the rip failed.
+std::vector<std::string> RipWithPlayer(const std::string& image, const std::string& driveOptions,
+                                       const std::string& outFolder);
+// Checks each WAV file of a rip sample for sample against the image.
+RipCheck CheckRip(const std::vector<std::string>& files);
 
 }  // namespace vantrel::bench
