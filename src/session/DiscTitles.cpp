@@ -34,12 +34,14 @@ TDiscTitles LookUpToc(TKsCdPlayer& player, const std::string& letter, const TCdT
 }
 
 bool LookUpDrive(TKsCdPlayer& player, const std::string& letter, const TLookupSettings& settings, TDiscTitles& titles,
-                 TCddbParams& params)
+                 TCddbParams& params, TCdToc* toc)
 {
-    TCdToc toc{};
-    if (!player.GetDiscInfo(letter, toc, params) || TocTrackCount(toc) == 0)
+    TCdToc read{};
+    if (!player.GetDiscInfo(letter, read, params) || TocTrackCount(read) == 0)
         return false;
-    titles = LookUpToc(player, letter, toc, params, settings);
+    titles = LookUpToc(player, letter, read, params, settings);
+    if (toc)
+        *toc = read;
     return true;
 }
 

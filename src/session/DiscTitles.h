@@ -19,9 +19,9 @@ TLookupSettings LookupSettingsOf(const TMainSettings& main, const std::string& s
 TDiscTitles LookUpToc(TKsCdPlayer& player, const std::string& letter, const TCdToc& toc, const TCddbParams& params,
                       const TLookupSettings& settings);
 
-// Reads the drive's table of contents and looks the disc up; false when the table cannot
-// be read. The player's play mode for the drive must already be set.
+// Reads the drive's table of contents (into *toc when given) and looks the disc up; false
+// when the table cannot be read. The player's play mode for the drive must already be set.
 bool LookUpDrive(TKsCdPlayer& player, const std::string& letter, const TLookupSettings& settings, TDiscTitles& titles,
-                 TCddbParams& params);
+                 TCddbParams& params, TCdToc* toc = nullptr);
 
 } // namespace vantrel

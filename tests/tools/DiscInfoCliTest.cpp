@@ -39,12 +39,13 @@ const char kThreeTracks[] = "disc title=\"Demo Album\" performer=\"The Band\"\n"
                             "track length=00:02:00 title=\"One\"\n"
                             "track length=00:02:00 title=\"Two\"\n"
                             "track length=00:02:00 title=\"Three\" performer=\"Guest\"\n";
-// mkdisc's three 2-second tracks: CDDB 0C000603, CD Player C00.
+// mkdisc's three 2-second tracks: CDDB 0C000603, CD Player C00; MusicBrainz (tracks at 150,
+// 300 and 450, the lead-out at 600) worked out with Python's hashlib.
 
 TEST_F(DiscInfoCli, PrintsTheRecordOfEachSource)
 {
     const std::string image = MakeDisc(kThreeTracks);
-    const std::string header = "cddb-id 0C000603\ncdplayer-id C00\n";
+    const std::string header = "cddb-id 0C000603\ncdplayer-id C00\nmusicbrainz-id IWFVjcDW_sHbcouxZ99EXu2rOyw-\n";
     Outcome run = Cli("info --image " + image);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "source cdtext\n" + header +

@@ -491,7 +491,8 @@ int Info(const Arguments& a)
                               [](TDriveSettings& d) { d.PlayMode = pmDigital; });
     TDiscTitles titles;
     TCddbParams params;
-    if (!LookUpDrive(*player, drive->DriveLetter, lookup.settings, titles, params))
+    TCdToc toc{};
+    if (!LookUpDrive(*player, drive->DriveLetter, lookup.settings, titles, params, &toc))
         return Fail("info", "cannot read the table of contents of " + drive->DriveLetter);
     if (titles.saveTried && !titles.saved)
         std::fprintf(stderr, "vantrel-cli info: could not save the record into %s%s%s\n", titles.saveFile.c_str(),
@@ -502,8 +503,9 @@ int Info(const Arguments& a)
                                 ", the Winamp database or CD-Text");
     // The album and track texts come as UTF-8; the record's other fields keep the source's bytes.
     const auto show = [&titles](const std::string& text) { return DecodeText(text, titles.coding); };
-    std::printf("source %s\ncddb-id %s\ncdplayer-id %s\n", SourceName(titles.source), CddbIdText(params.CddbId).c_str(),
-                CdPlayerIdText(params.CdPlayerId).c_str());
+    std::printf("source %s\ncddb-id %s\ncdplayer-id %s\nmusicbrainz-id %s\n", SourceName(titles.source),
+                CddbIdText(params.CddbId).c_str(), CdPlayerIdText(params.CdPlayerId).c_str(),
+                MusicBrainzDiscId(toc).c_str());
     std::printf("artist %s\ntitle %s\ngenre %s\nyear %s\n", titles.albumArtist.c_str(), titles.albumTitle.c_str(),
                 show(titles.record.Genre).c_str(), show(titles.record.Year).c_str());
     for (std::size_t i = 0; i < titles.trackTitles.size(); ++i) {
