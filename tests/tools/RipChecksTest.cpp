@@ -140,6 +140,13 @@ TEST_F(RipChecks, PrintedFiguresMatchTheImageWorkedOutIndependently)
             EXPECT_EQ(printed.rbegin()->second.v1, 0u) << "nothing of a last track this short is summed";
         }
         EXPECT_NE(logText.find("Read method: mmc"), std::string::npos) << logText;
+        // The disc's identifiers, as toc prints them.
+        const Outcome toc = Cli("toc --image " + image);
+        for (const char* id : {"cddb-id ", "musicbrainz-id "}) {
+            const std::size_t at = toc.out.find(id);
+            ASSERT_NE(at, std::string::npos) << toc.out;
+            EXPECT_NE(logText.find(toc.out.substr(at, toc.out.find('\n', at) - at)), std::string::npos) << logText;
+        }
         EXPECT_NE(logText.find("overlaps 5, compares 2, offset +0"), std::string::npos) << logText;
         EXPECT_NE(logText.find("0 unresolved spots"), std::string::npos) << logText;
     }

@@ -186,6 +186,15 @@ int Drives(const Arguments& a)
 
 namespace {
 
+// The log's line of the disc's identifiers; none when the table cannot be read.
+std::string DiscIdsLine(DriveSession& session, const TKsCdRom& drive)
+{
+    TCdToc toc{};
+    if (!ReadTocNormal(session.TransportFor(drive), drive, toc) || TocTrackCount(toc) == 0)
+        return "";
+    return "Disc: cddb-id " + CddbIdText(ComputeCddbId(toc)) + ", musicbrainz-id " + MusicBrainzDiscId(toc) + "\n";
+}
+
 void PrintToc(const TCdToc& toc, const TCddbParams& params)
 {
     const int count = TocTrackCount(toc);
@@ -436,13 +445,14 @@ int Rip(const Arguments& a)
         static const char* const kMethodNames[] = {"mmc", "mmc-msf", "sony", "sony-msf", "toshiba"};
         const std::string head =
             "Vantrel CD Player rip log\n"
-            "Drive: " + drive->DriveLetter + " " + drive->Vendor() + " " + drive->Product() + " " + drive->Revision() +
+            "Drive: " +
+            drive->DriveLetter + " " + drive->Vendor() + " " + drive->Product() + " " + drive->Revision() +
             (a.Has("--drive-option") ? " (emulated: " + a.Get("--drive-option") + ")" : "") + "\n" +
-            "Read method: " + kMethodNames[static_cast<int>(options.method) % 5] + "\n" +
+            "Read method: " + kMethodNames[static_cast<int>(options.method) % 5] + "\n" + DiscIdsLine(session, *drive) +
             "Settings: read at once " + std::to_string(options.readAtOnce) + ", overlaps " +
             std::to_string(options.overlaps) + ", compares " + std::to_string(options.compares) + ", offset " + offset +
-            " samples, " + (options.track == 0 ? "adjacent tracks read as one play" : "track " + std::to_string(options.track)) +
-            "\n";
+            " samples, " +
+            (options.track == 0 ? "adjacent tracks read as one play" : "track " + std::to_string(options.track)) + "\n";
         log = head + log + "Result: " + std::to_string(good) + " of " + std::to_string(results.size()) +
               " tracks ripped, " + std::to_string(unresolved) + " unresolved spots\n";
         std::ofstream file(a.Get("--log"), std::ios::binary | std::ios::trunc);
