@@ -35,6 +35,22 @@ std::string Base64(const TSha1Digest& digest)
     return out;
 }
 
+// The identifier of the table in MusicBrainz's form; "" without tracks.
+std::string IdOf(const TMusicBrainzToc& mb)
+{
+    if (mb.starts.empty())
+        return "";
+    // The first and last track in two hex digits, then 100 offsets in eight: the lead-out,
+    // then tracks 1 to 99, 0 for a track the disc does not have.
+    std::string text = Hex("%02llX", mb.first) + Hex("%02llX", mb.last) + Hex("%08llX", mb.leadOut);
+    for (int track = 1; track <= 99; ++track) {
+        const int i = track - mb.first;
+        text += Hex("%08llX",
+                    i >= 0 && i < static_cast<int>(mb.starts.size()) ? mb.starts[static_cast<std::size_t>(i)] : 0);
+    }
+    return Base64(Sha1(text));
+}
+
 } // namespace
 
 TMusicBrainzToc MusicBrainzTocOf(const TCdToc& toc)
@@ -57,18 +73,7 @@ TMusicBrainzToc MusicBrainzTocOf(const TCdToc& toc)
 
 std::string MusicBrainzDiscId(const TCdToc& toc)
 {
-    const TMusicBrainzToc mb = MusicBrainzTocOf(toc);
-    if (mb.starts.empty())
-        return "";
-    // The first and last track in two hex digits, then 100 offsets in eight: the lead-out,
-    // then tracks 1 to 99, 0 for a track the disc does not have.
-    std::string text = Hex("%02llX", mb.first) + Hex("%02llX", mb.last) + Hex("%08llX", mb.leadOut);
-    for (int track = 1; track <= 99; ++track) {
-        const int i = track - mb.first;
-        text += Hex("%08llX",
-                    i >= 0 && i < static_cast<int>(mb.starts.size()) ? mb.starts[static_cast<std::size_t>(i)] : 0);
-    }
-    return Base64(Sha1(text));
+    return IdOf(MusicBrainzTocOf(toc));
 }
 
 std::string MusicBrainzSubmitUrl(const TCdToc& toc)
@@ -76,9 +81,9 @@ std::string MusicBrainzSubmitUrl(const TCdToc& toc)
     const TMusicBrainzToc mb = MusicBrainzTocOf(toc);
     if (mb.starts.empty())
         return "";
-    std::string url = "https://musicbrainz.org/cdtoc/attach?id=" + MusicBrainzDiscId(toc) +
-                      "&tracks=" + std::to_string(mb.last) + "&toc=" + std::to_string(mb.first) + "+" +
-                      std::to_string(mb.last) + "+" + std::to_string(mb.leadOut);
+    std::string url = "https://musicbrainz.org/cdtoc/attach?id=" + IdOf(mb) + "&tracks=" + std::to_string(mb.last) +
+                      "&toc=" + std::to_string(mb.first) + "+" + std::to_string(mb.last) + "+" +
+                      std::to_string(mb.leadOut);
     for (const std::int64_t start : mb.starts)
         url += "+" + std::to_string(start);
     return url;
